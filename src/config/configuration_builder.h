@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/result.h"
+#include "config/app_configuration.h"
+
+#include <string_view>
+
+namespace tallygrove {
+
+// The address this build was configured with, as compiled-in text.
+std::string_view hosted_application_address_text();
+
+// Builds the whole configuration from the compiled-in values. Fails only
+// when a compiled-in text does not parse.
+[[nodiscard]] Result<AppConfiguration> build_app_configuration();
+
+// The same, for a given address text; the compiled-in build calls this.
+[[nodiscard]] Result<AppConfiguration> build_app_configuration_for(std::string_view address_text);
+
+// The main window exactly as this program defines it, for a parsed address.
+WindowDefinition main_window_definition(Url const& hosted_address);
+
+}

@@ -1,0 +1,52 @@
+#include "platform/fatal_exit.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace tallygrove {
+namespace {
+
+void write_line(std::string const& line)
+{
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+std::string format_report(std::string_view message, std::string_view detail, std::source_location where)
+{
+    std::string line(message);
+    if (!detail.empty()) {
+        line += ": ";
+        line += detail;
+    }
+    line += " (at ";
+    line += where.file_name();
+    line += ':';
+    line += std::to_string(where.line());
+    line += ')';
+    return line;
+}
+
+}
+
+void report_failure(std::string_view message, std::string_view detail, std::source_location where)
+{
+    write_line(format_report(message, detail, where));
+}
+
+void exit_with_failure(std::string_view message, std::string_view detail, std::source_location where)
+{
+    report_failure(message, detail, where);
+    _exit(fatal_exit_code);
+}
+
+void exit_with_line(std::string_view line)
+{
+    write_line(std::string(line));
+    _exit(fatal_exit_code);
+}
+
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+namespace tallygrove {
+
+inline constexpr int fatal_exit_code = 101;
+
+// Writes one failure report to standard error, naming the place in the
+// source where the failing step stands, and ends the process with 101 at
+// once. Nothing is cleaned up: a half-started process has nothing worth
+// saving, and running destructors of a half-built toolkit is riskier than not.
+[[noreturn]] void exit_with_failure(std::string_view message,
+    std::string_view detail,
+    std::source_location where = std::source_location::current());
+
+// Writes a report line without ending the process.
+void report_failure(std::string_view message,
+    std::string_view detail,
+    std::source_location where = std::source_location::current());
+
+// Writes `line` as it stands and ends the process with 101.
+[[noreturn]] void exit_with_line(std::string_view line);
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "base/result.h"
+#include "shell/window.h"
+#include "shell/window_event.h"
+
+#include <string_view>
+
+namespace tallygrove {
+struct AppConfiguration;
+}
+
+namespace tallygrove::shell {
+
+class PageEventChannel;
+class WindowServices;
+
+// What an extension may reach while the shell runs. Lives as long as the
+// shell, which outlives every hook call.
+struct ShellContext {
+    AppConfiguration const& configuration;
+    WindowServices& windows;
+    PageEventChannel& page_events;
+};
+
+// A unit of behaviour registered on the shell builder. Hooks run on the
+// event-loop thread, in registration order across extensions.
+class Extension {
+public:
+    virtual ~Extension() = default;
+
+    virtual std::string_view name() const = 0;
+
+    // Once, while the shell initialises, before any window exists. A failure
+    // stops the shell from being built.
+    [[nodiscard]] virtual Result<void> initialize(ShellContext&) { return {}; }
+
+    // After each window has been created.
+    virtual void on_window_created(Window&) { }
+
+    // Close requests, moves and resizes of each open window.
+    virtual void on_window_event(Window&, WindowEvent const&) { }
+
+    // Once, when the event loop has ended, while the windows still open
+    // still exist.
+    virtual void on_exit() { }
+};
+
+}

@@ -1,0 +1,241 @@
+#include "shell/gtk/gtk_window.h"
+
+#include "shell/gtk/gtk_window_setup.h"
+#include "shell/gtk/view_settings.h"
+#include "shell/gtk/x11_geometry.h"
+
+#include <cmath>
+
+namespace tallygrove::shell {
+namespace {
+
+int scale_of(GtkWindow* window)
+{
+    return gtk_widget_get_scale_factor(GTK_WIDGET(window));
+}
+
+// GDK's logical figures, scaled; used only where X11 has nothing to say.
+PhysicalSize logical_inner_size(GtkWindow* window)
+{
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    auto scale = scale_of(window);
+    return { static_cast<std::uint32_t>(width * scale), static_cast<std::uint32_t>(height * scale) };
+}
+
+PhysicalPosition logical_outer_position(GtkWindow* window)
+{
+    int x = 0, y = 0;
+    gtk_window_get_position(window, &x, &y);
+    auto scale = scale_of(window);
+    return { x * scale, y * scale };
+}
+
+int to_logical(double physical, int scale)
+{
+    return static_cast<int>(std::lround(physical / scale));
+}
+
+}
+
+GtkShellWindow::GtkShellWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer)
+    : m_label(std::move(label))
+    , m_dispatcher(dispatcher)
+    , m_observer(observer)
+{
+}
+
+GtkShellWindow::~GtkShellWindow()
+{
+    if (m_window == nullptr)
+        return;
+    // The shell is going away with this window: nobody is left to notify.
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    m_drop_target.reset();
+    gtk_widget_destroy(m_window);
+}
+
+Result<std::shared_ptr<GtkShellWindow>> GtkShellWindow::create(WindowDefinition const& definition,
+    WindowEnvironment environment)
+{
+    auto settings = prepare_view_settings(definition, environment.identity);
+    if (!settings)
+        return settings.error();
+    auto view = environment.engine.create_view(settings.value());
+    if (!view)
+        return view.error();
+
+    std::shared_ptr<GtkShellWindow> window(
+        new GtkShellWindow(definition.label, environment.dispatcher, environment.observer));
+    window->m_view = std::move(view).value();
+    window->m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* native = GTK_WINDOW(window->m_window);
+    apply_definition(native, definition);
+    gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
+    if (definition.drag_drop_enabled)
+        window->m_drop_target = std::make_unique<GtkDropTarget>(window->m_window, window->m_view->widget(),
+            definition.label, environment.page_events);
+    window->connect_signals();
+    present_as_defined(native, definition);
+    return window;
+}
+
+void GtkShellWindow::connect_signals()
+{
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto& self = *static_cast<GtkShellWindow*>(data);
+    self.m_observer.on_window_event(self, CloseRequested {});
+    // Nothing vetoes a close: the toolkit goes on to destroy the window.
+    return FALSE;
+}
+
+gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data)
+{
+    static_cast<GtkShellWindow*>(data)->report_geometry_changes();
+    return FALSE;
+}
+
+void GtkShellWindow::on_destroy(GtkWidget*, gpointer data)
+{
+    auto& self = *static_cast<GtkShellWindow*>(data);
+    self.m_drop_target.reset();
+    self.m_window = nullptr;
+    self.m_view.reset();
+    self.m_observer.on_window_destroyed(self);
+}
+
+void GtkShellWindow::report_geometry_changes()
+{
+    auto position = outer_position();
+    auto size = inner_size();
+    if (position && position.value() != m_last_position) {
+        m_last_position = position.value();
+        m_observer.on_window_event(*this, Moved { position.value() });
+    }
+    if (size && size.value() != m_last_size) {
+        m_last_size = size.value();
+        m_observer.on_window_event(*this, Resized { size.value() });
+    }
+}
+
+template<typename T>
+Result<T> GtkShellWindow::on_loop(std::function<Result<T>(GtkWindow*)> task)
+{
+    auto self = shared_from_this();
+    return m_dispatcher.call<T>([self, task = std::move(task)]() -> Result<T> {
+        if (self->m_window == nullptr)
+            return make_error("window \"" + self->m_label + "\" is closed");
+        return task(GTK_WINDOW(self->m_window));
+    });
+}
+
+Result<PhysicalSize> GtkShellWindow::inner_size()
+{
+    return on_loop<PhysicalSize>([](GtkWindow* window) -> Result<PhysicalSize> {
+        if (auto exact = x11_inner_size(gtk_widget_get_window(GTK_WIDGET(window))))
+            return *exact;
+        return logical_inner_size(window);
+    });
+}
+
+Result<PhysicalPosition> GtkShellWindow::outer_position()
+{
+    return on_loop<PhysicalPosition>([](GtkWindow* window) -> Result<PhysicalPosition> {
+        if (auto exact = x11_outer_position(gtk_widget_get_window(GTK_WIDGET(window))))
+            return *exact;
+        return logical_outer_position(window);
+    });
+}
+
+Result<bool> GtkShellWindow::has_state(GdkWindowState state)
+{
+    return on_loop<bool>([state](GtkWindow* window) -> Result<bool> {
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+        return gdk_window != nullptr && (gdk_window_get_state(gdk_window) & state) != 0;
+    });
+}
+
+Result<bool> GtkShellWindow::is_maximized() { return has_state(GDK_WINDOW_STATE_MAXIMIZED); }
+Result<bool> GtkShellWindow::is_minimized() { return has_state(GDK_WINDOW_STATE_ICONIFIED); }
+Result<bool> GtkShellWindow::is_fullscreen() { return has_state(GDK_WINDOW_STATE_FULLSCREEN); }
+
+Result<bool> GtkShellWindow::is_visible()
+{
+    return on_loop<bool>([](GtkWindow* window) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(window)); });
+}
+
+Result<bool> GtkShellWindow::has_decorations()
+{
+    return on_loop<bool>([](GtkWindow* window) -> Result<bool> { return gtk_window_get_decorated(window); });
+}
+
+Result<void> GtkShellWindow::set_decorations(Decorations decorations)
+{
+    return on_loop<void>([decorations](GtkWindow* window) -> Result<void> {
+        gtk_window_set_decorated(window, decorations == Decorations::On);
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::set_outer_position(PhysicalPosition position)
+{
+    return on_loop<void>([position](GtkWindow* window) -> Result<void> {
+        auto scale = scale_of(window);
+        gtk_window_move(window, to_logical(position.x, scale), to_logical(position.y, scale));
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::set_inner_size(PhysicalSize size)
+{
+    return on_loop<void>([size](GtkWindow* window) -> Result<void> {
+        if (size.width == 0 || size.height == 0)
+            return make_error("cannot size a window to zero");
+        auto scale = scale_of(window);
+        gtk_window_resize(window, to_logical(size.width, scale), to_logical(size.height, scale));
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::maximize()
+{
+    return on_loop<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_maximize(window);
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::set_fullscreen(Fullscreen fullscreen)
+{
+    return on_loop<void>([fullscreen](GtkWindow* window) -> Result<void> {
+        if (fullscreen == Fullscreen::On)
+            gtk_window_fullscreen(window);
+        else
+            gtk_window_unfullscreen(window);
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::show()
+{
+    return on_loop<void>([](GtkWindow* window) -> Result<void> {
+        gtk_widget_show(GTK_WIDGET(window));
+        return {};
+    });
+}
+
+Result<void> GtkShellWindow::focus()
+{
+    return on_loop<void>([](GtkWindow* window) -> Result<void> {
+        gtk_window_present(window);
+        return {};
+    });
+}
+
+}

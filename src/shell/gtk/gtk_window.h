@@ -1,0 +1,86 @@
+#pragma once
+
+#include "config/app_identity.h"
+#include "config/window_definition.h"
+#include "shell/gtk/engine.h"
+#include "shell/gtk/gtk_drop_target.h"
+#include "shell/gtk/loop_dispatcher.h"
+#include "shell/window.h"
+#include "shell/window_event.h"
+
+#include <functional>
+#include <gtk/gtk.h>
+#include <memory>
+#include <optional>
+
+namespace tallygrove::shell {
+
+class GtkShellWindow;
+
+// How a window tells the shell what happened to it; called on the loop thread.
+class WindowObserver {
+public:
+    virtual ~WindowObserver() = default;
+    virtual void on_window_event(GtkShellWindow& window, WindowEvent const& event) = 0;
+    virtual void on_window_destroyed(GtkShellWindow& window) = 0;
+};
+
+struct WindowEnvironment {
+    AppIdentity const& identity;
+    Engine& engine;
+    LoopDispatcher& dispatcher;
+    WindowObserver& observer;
+    PageEventChannel& page_events;
+};
+
+// A toplevel with one engine view filling it. The toolkit objects are touched
+// on the loop thread only; the Window calls get there through the dispatcher.
+class GtkShellWindow final : public Window, public std::enable_shared_from_this<GtkShellWindow> {
+public:
+    // Creates, configures and (as defined) shows the window. Loop thread only.
+    [[nodiscard]] static Result<std::shared_ptr<GtkShellWindow>> create(WindowDefinition const& definition,
+        WindowEnvironment environment);
+    ~GtkShellWindow() override;
+
+    std::string const& label() const override { return m_label; }
+
+    Result<PhysicalSize> inner_size() override;
+    Result<PhysicalPosition> outer_position() override;
+    Result<bool> is_maximized() override;
+    Result<bool> is_minimized() override;
+    Result<bool> is_visible() override;
+    Result<bool> has_decorations() override;
+    Result<bool> is_fullscreen() override;
+
+    Result<void> set_decorations(Decorations) override;
+    Result<void> set_outer_position(PhysicalPosition) override;
+    Result<void> set_inner_size(PhysicalSize) override;
+    Result<void> maximize() override;
+    Result<void> set_fullscreen(Fullscreen) override;
+    Result<void> show() override;
+    Result<void> focus() override;
+
+private:
+    GtkShellWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer);
+
+    template<typename T>
+    Result<T> on_loop(std::function<Result<T>(GtkWindow*)> task);
+    Result<bool> has_state(GdkWindowState state);
+    void connect_signals();
+    void report_geometry_changes();
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+
+    std::string m_label;
+    LoopDispatcher& m_dispatcher;
+    WindowObserver& m_observer;
+    GtkWidget* m_window { nullptr };
+    std::unique_ptr<EngineView> m_view;
+    std::unique_ptr<GtkDropTarget> m_drop_target;
+    std::optional<PhysicalPosition> m_last_position;
+    std::optional<PhysicalSize> m_last_size;
+};
+
+}

@@ -1,0 +1,60 @@
+#include "shell/gtk/loop_dispatcher.h"
+
+#include <glib.h>
+
+namespace tallygrove::shell {
+
+struct DispatchEnvelope {
+    LoopDispatcher* dispatcher;
+    std::shared_ptr<PendingCall> call;
+};
+
+LoopDispatcher::LoopDispatcher()
+    : m_loop_thread(std::this_thread::get_id())
+    , m_context(g_main_context_default())
+{
+}
+
+LoopDispatcher::~LoopDispatcher()
+{
+    close();
+}
+
+bool LoopDispatcher::post(std::shared_ptr<PendingCall> const& call)
+{
+    std::lock_guard guard(m_pending_lock);
+    if (m_closed)
+        return false;
+    m_pending.insert(call);
+    auto* envelope = new DispatchEnvelope { this, call };
+    g_main_context_invoke_full(m_context, G_PRIORITY_DEFAULT, &LoopDispatcher::dispatch, envelope,
+        [](gpointer data) { delete static_cast<DispatchEnvelope*>(data); });
+    return true;
+}
+
+int LoopDispatcher::dispatch(void* data)
+{
+    auto* envelope = static_cast<DispatchEnvelope*>(data);
+    {
+        std::lock_guard guard(envelope->dispatcher->m_pending_lock);
+        // A call that close() already failed must not run late.
+        if (envelope->dispatcher->m_pending.erase(envelope->call) == 0)
+            return G_SOURCE_REMOVE;
+    }
+    envelope->call->run();
+    return G_SOURCE_REMOVE;
+}
+
+void LoopDispatcher::close()
+{
+    std::unordered_set<std::shared_ptr<PendingCall>> abandoned;
+    {
+        std::lock_guard guard(m_pending_lock);
+        m_closed = true;
+        abandoned.swap(m_pending);
+    }
+    for (auto const& call : abandoned)
+        call->cancel(make_error("the event loop has ended"));
+}
+
+}

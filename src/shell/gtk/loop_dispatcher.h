@@ -1,0 +1,105 @@
+#pragma once
+
+// Carries calls from any thread to the event-loop thread and waits for the
+// result. It is the only way other threads touch the toolkit. Calls made on
+// the loop thread run directly; once the loop has ended, calls from other
+// threads fail at once instead of waiting for a loop that will not run them.
+
+#include "base/result.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+
+typedef struct _GMainContext GMainContext;
+
+namespace tallygrove::shell {
+
+class PendingCall {
+public:
+    virtual ~PendingCall() = default;
+    virtual void run() = 0;
+    virtual void cancel(Error const& reason) = 0;
+};
+
+class LoopDispatcher {
+public:
+    // Binds the dispatcher to the calling thread's default main context.
+    LoopDispatcher();
+    ~LoopDispatcher();
+    LoopDispatcher(LoopDispatcher const&) = delete;
+    LoopDispatcher& operator=(LoopDispatcher const&) = delete;
+
+    bool on_loop_thread() const { return std::this_thread::get_id() == m_loop_thread; }
+
+    // Refuses further calls from other threads and fails the ones waiting.
+    // Called on the loop thread when the loop has ended.
+    void close();
+
+    template<typename T>
+    Result<T> call(std::function<Result<T>()> task);
+
+private:
+    template<typename T>
+    class TypedCall;
+
+    bool post(std::shared_ptr<PendingCall> const& call);
+    static int dispatch(void* envelope);
+
+    std::thread::id m_loop_thread;
+    GMainContext* m_context;
+    std::mutex m_pending_lock;
+    bool m_closed { false };
+    std::unordered_set<std::shared_ptr<PendingCall>> m_pending;
+    friend struct DispatchEnvelope;
+};
+
+template<typename T>
+class LoopDispatcher::TypedCall final : public PendingCall {
+public:
+    explicit TypedCall(std::function<Result<T>()> task)
+        : m_task(std::move(task))
+    {
+    }
+
+    void run() override { settle(m_task()); }
+    void cancel(Error const& reason) override { settle(reason); }
+
+    Result<T> wait()
+    {
+        std::unique_lock guard(m_outcome_lock);
+        m_settled.wait(guard, [this] { return m_outcome.has_value(); });
+        return std::move(*m_outcome);
+    }
+
+private:
+    void settle(Result<T> outcome)
+    {
+        std::lock_guard guard(m_outcome_lock);
+        if (!m_outcome)
+            m_outcome.emplace(std::move(outcome));
+        m_settled.notify_all();
+    }
+
+    std::function<Result<T>()> m_task;
+    std::mutex m_outcome_lock;
+    std::condition_variable m_settled;
+    std::optional<Result<T>> m_outcome;
+};
+
+template<typename T>
+Result<T> LoopDispatcher::call(std::function<Result<T>()> task)
+{
+    if (on_loop_thread())
+        return task();
+    auto pending = std::make_shared<TypedCall<T>>(std::move(task));
+    if (!post(pending))
+        return make_error("the event loop is no longer running");
+    return pending->wait();
+}
+
+}

@@ -1,0 +1,69 @@
+#include "shell/gtk/view_settings.h"
+
+#include "platform/user_folders.h"
+
+#include <system_error>
+
+namespace tallygrove::shell {
+namespace {
+
+Result<std::string> start_address_of(WindowDefinition const& definition)
+{
+    if (auto const* external = std::get_if<ExternalAddress>(&definition.url))
+        return external->url.href();
+    // This shell carries no pages of its own and registers no protocols.
+    return make_error("window \"" + definition.label + "\" asks for a start page this shell does not serve");
+}
+
+// The profile lives in the identifier's folder inside the user's data
+// folder, unless the definition names one. Anything already standing at the
+// path is handed to the engine as it is.
+Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefinition const& definition,
+    AppIdentity const& identity)
+{
+    std::optional<std::filesystem::path> folder;
+    if (definition.data_directory)
+        folder = std::filesystem::path(*definition.data_directory);
+    else if (auto data = local_data_folder())
+        folder = *data / identity.identifier;
+    else
+        return std::optional<std::filesystem::path> {};
+
+    std::error_code error;
+    auto status = std::filesystem::status(*folder, error);
+    if (!error && std::filesystem::exists(status))
+        return folder;
+    std::filesystem::create_directories(*folder, error);
+    if (error)
+        return make_error("cannot create the profile folder " + folder->string() + ": " + error.message());
+    return folder;
+}
+
+}
+
+Result<ViewSettings> prepare_view_settings(WindowDefinition const& d, AppIdentity const& identity)
+{
+    auto address = start_address_of(d);
+    if (!address)
+        return address.error();
+
+    ViewSettings settings;
+    settings.start_address = std::move(address).value();
+    settings.scripts_enabled = !d.javascript_disabled;
+    settings.developer_tools = d.devtools.value_or(false);
+    settings.zoom_enabled = d.zoom_hotkeys_enabled;
+    settings.user_agent = d.user_agent;
+    settings.proxy_url = d.proxy_url;
+    settings.background_color = d.background_color;
+    if (d.incognito) {
+        settings.profile = ProfileKind::Ephemeral;
+        return settings;
+    }
+    auto folder = prepare_profile_folder(d, identity);
+    if (!folder)
+        return folder.error();
+    settings.profile_folder = std::move(folder).value();
+    return settings;
+}
+
+}

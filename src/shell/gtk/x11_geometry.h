@@ -1,0 +1,33 @@
+#pragma once
+
+// Exact physical figures of a toplevel, read from the X server. GDK hands out
+// logical pixels, which lose a pixel at odd physical sizes when the scale
+// factor is above 1.
+
+#include "shell/geometry.h"
+
+#include <optional>
+
+typedef struct _GdkWindow GdkWindow;
+
+namespace tallygrove::shell {
+
+struct FrameExtents {
+    std::int32_t left { 0 };
+    std::int32_t right { 0 };
+    std::int32_t top { 0 };
+    std::int32_t bottom { 0 };
+};
+
+// The client area's size. Empty when the window is not an X11 window or not
+// realized yet.
+std::optional<PhysicalSize> x11_inner_size(GdkWindow* window);
+
+// The outer frame's top-left corner in root coordinates: the client area's
+// origin less the frame extents the window manager announced.
+std::optional<PhysicalPosition> x11_outer_position(GdkWindow* window);
+
+// The window manager's frame around the client area; zero when there is none.
+FrameExtents x11_frame_extents(GdkWindow* window);
+
+}

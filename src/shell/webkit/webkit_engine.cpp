@@ -1,0 +1,70 @@
+#include "shell/webkit/webkit_engine.h"
+
+#include "shell/webkit/webkit_view.h"
+
+namespace tallygrove::shell {
+namespace {
+
+GObjectHandle<WebKitWebsiteDataManager> make_data_manager(ViewSettings const& settings)
+{
+    if (settings.profile == ProfileKind::Ephemeral)
+        return adopt(webkit_website_data_manager_new_ephemeral());
+    if (!settings.profile_folder)
+        return adopt(webkit_website_data_manager_new(nullptr));
+
+    auto const& folder = *settings.profile_folder;
+    auto manager = adopt(webkit_website_data_manager_new("base-data-directory", folder.c_str(),
+        "base-cache-directory", (folder / "cache").c_str(), nullptr));
+    // Without this the engine keeps cookies in memory only.
+    auto cookies = folder / "cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+        cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return manager;
+}
+
+void apply_proxy(WebKitWebsiteDataManager* manager, std::optional<std::string> const& proxy_url)
+{
+    if (!proxy_url)
+        return;
+    auto* proxy = webkit_network_proxy_settings_new(proxy_url->c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+    webkit_network_proxy_settings_free(proxy);
+}
+
+std::string context_key(ViewSettings const& settings)
+{
+    if (settings.profile == ProfileKind::Ephemeral)
+        return "ephemeral";
+    return "persistent:" + (settings.profile_folder ? settings.profile_folder->string() : std::string())
+        + "|proxy:" + settings.proxy_url.value_or("");
+}
+
+}
+
+WebKitWebContext* WebKitEngine::context_for(ViewSettings const& settings)
+{
+    auto key = context_key(settings);
+    if (auto found = m_contexts.find(key); found != m_contexts.end())
+        return found->second.get();
+
+    auto manager = make_data_manager(settings);
+    apply_proxy(manager.get(), settings.proxy_url);
+    auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    // Pages come from the network, so their web process runs confined.
+    webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+    auto* raw = context.get();
+    m_contexts.emplace(std::move(key), std::move(context));
+    return raw;
+}
+
+Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const& settings)
+{
+    return WebKitView::create(context_for(settings), settings);
+}
+
+}
+
+extern "C" __attribute__((visibility("default"))) tallygrove::shell::Engine* tallygrove_create_webkit_engine()
+{
+    return new tallygrove::shell::WebKitEngine();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shell/gtk/engine.h"
+#include "shell/gtk/glib_handles.h"
+
+#include <map>
+#include <string>
+#include <webkit2/webkit2.h>
+
+namespace tallygrove::shell {
+
+// WebKitGTK behind the engine boundary. Views that share a profile folder
+// share one web context, so one network process serves them all.
+class WebKitEngine final : public Engine {
+public:
+    [[nodiscard]] Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings) override;
+
+private:
+    WebKitWebContext* context_for(ViewSettings const& settings);
+
+    std::map<std::string, GObjectHandle<WebKitWebContext>> m_contexts;
+};
+
+}

@@ -1,0 +1,42 @@
+#include "shell/webkit/webkit_view.h"
+
+#include "shell/webkit/webkit_settings.h"
+#include "shell/webkit/webkit_zoom_lock.h"
+
+namespace tallygrove::shell {
+
+WebKitView::WebKitView(GObjectHandle<WebKitWebView> view)
+    : m_view(std::move(view))
+{
+}
+
+WebKitView::~WebKitView()
+{
+    // A destroyed view has already dropped its handlers.
+    if (m_zoom_lock != 0 && g_signal_handler_is_connected(m_view.get(), m_zoom_lock))
+        g_signal_handler_disconnect(m_view.get(), m_zoom_lock);
+}
+
+Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context, ViewSettings const& settings)
+{
+    auto engine_settings = make_webkit_settings(settings);
+    auto policies = make_website_policies();
+    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", engine_settings.get(),
+        "website-policies", policies.get(), nullptr);
+    if (widget == nullptr)
+        return make_error("the browser engine could not create a view");
+
+    std::unique_ptr<WebKitView> view(new WebKitView(retain(WEBKIT_WEB_VIEW(widget))));
+    auto* raw = view->m_view.get();
+    if (!settings.zoom_enabled)
+        view->m_zoom_lock = lock_zoom_level(raw);
+    if (settings.background_color) {
+        auto const& colour = *settings.background_color;
+        GdkRGBA rgba { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0 };
+        webkit_web_view_set_background_color(raw, &rgba);
+    }
+    webkit_web_view_load_uri(raw, settings.start_address.c_str());
+    return std::unique_ptr<EngineView>(std::move(view));
+}
+
+}

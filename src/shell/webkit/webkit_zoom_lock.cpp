@@ -1,0 +1,19 @@
+#include "shell/webkit/webkit_zoom_lock.h"
+
+namespace tallygrove::shell {
+namespace {
+
+void on_zoom_level_changed(WebKitWebView* view, GParamSpec*, gpointer)
+{
+    if (webkit_web_view_get_zoom_level(view) != 1.0)
+        webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+}
+
+gulong lock_zoom_level(WebKitWebView* view)
+{
+    return g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_level_changed), nullptr);
+}
+
+}

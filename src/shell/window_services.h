@@ -1,0 +1,24 @@
+#pragma once
+
+#include "base/result.h"
+#include "shell/geometry.h"
+#include "shell/window.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tallygrove::shell {
+
+// What the shell offers about its windows and the screen. Safe from any
+// thread, like the window calls themselves.
+class WindowServices {
+public:
+    virtual ~WindowServices() = default;
+
+    [[nodiscard]] virtual Result<std::vector<MonitorBounds>> monitors() = 0;
+    virtual std::vector<std::shared_ptr<Window>> open_windows() = 0;
+    virtual std::shared_ptr<Window> window_by_label(std::string_view label) = 0;
+};
+
+}
