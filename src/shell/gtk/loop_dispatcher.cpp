@@ -22,13 +22,20 @@ LoopDispatcher::~LoopDispatcher()
 
 bool LoopDispatcher::post(std::shared_ptr<PendingCall> const& call)
 {
-    std::lock_guard guard(m_pending_lock);
-    if (m_closed)
-        return false;
-    m_pending.insert(call);
-    auto* envelope = new DispatchEnvelope { this, call };
-    g_main_context_invoke_full(m_context, G_PRIORITY_DEFAULT, &LoopDispatcher::dispatch, envelope,
+    {
+        std::lock_guard guard(m_pending_lock);
+        if (m_closed)
+            return false;
+        m_pending.insert(call);
+    }
+    // Always queued as a source: g_main_context_invoke would run the call on
+    // this thread whenever the loop happens not to own the context.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, &LoopDispatcher::dispatch, new DispatchEnvelope { this, call },
         [](gpointer data) { delete static_cast<DispatchEnvelope*>(data); });
+    g_source_attach(source, m_context);
+    g_source_unref(source);
     return true;
 }
 

@@ -1,0 +1,19 @@
+#include "platform/fatal_exit.h"
+
+#include <gtest/gtest.h>
+
+using namespace tallygrove;
+
+TEST(FatalExit, WritesMessageDetailAndSourcePlaceThenExitsWith101)
+{
+    EXPECT_EXIT(exit_with_failure("unable to create thread with 8MiB stack", "Resource temporarily unavailable"),
+        testing::ExitedWithCode(101),
+        "^unable to create thread with 8MiB stack: Resource temporarily unavailable "
+        "\\(at tests/unit/platform/fatal_exit_test\\.cpp:[0-9]+\\)\n$");
+}
+
+TEST(FatalExit, WritesALineAsItStands)
+{
+    EXPECT_EXIT(exit_with_line("failed to create the generated configuration"), testing::ExitedWithCode(101),
+        "^failed to create the generated configuration\n$");
+}
