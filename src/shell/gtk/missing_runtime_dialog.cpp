@@ -1,30 +1,44 @@
 #include "shell/gtk/missing_runtime_dialog.h"
 
-#include "shell/gtk/glib_handles.h"
+#include "shell/missing_runtime_text.h"
 
 #include <gtk/gtk.h>
 
 namespace tallygrove::shell {
 namespace {
 
-constexpr char download_page[] = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
-
-GCharHandle dialog_markup()
+GtkWidget* message_area(std::string const& markup)
 {
-    GCharHandle link(g_markup_printf_escaped("<a href=\"%s\">%s</a>", download_page, download_page));
-    return GCharHandle(g_strconcat("Could not find the WebView2 Runtime.\n\n",
-        "Make sure it is installed or download it from ", link.get(), "\n\n",
-        "You may have it installed on another user account, but it is not available for this one.", nullptr));
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 16);
+    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(label), markup.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), label, TRUE, TRUE, 0);
+    return row;
 }
 
 }
 
 void show_missing_runtime_dialog()
 {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, nullptr);
-    auto markup = dialog_markup();
-    gtk_message_dialog_set_markup(GTK_MESSAGE_DIALOG(dialog), markup.get());
-    gtk_window_set_title(GTK_WINDOW(dialog), "Error");
+    auto text = missing_runtime_text();
+    GtkWidget* dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(dialog), text.title.c_str());
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+    gtk_window_set_icon_name(GTK_WINDOW(dialog), "dialog-error");
+    gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))),
+        message_area(missing_runtime_markup(text)));
+    GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), "OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_widget_show_all(dialog);
+    gtk_widget_grab_focus(ok);
     // The link label opens its address with the default handler by itself and
     // leaves the dialog open; only OK, Escape or the close box end it.
     gtk_dialog_run(GTK_DIALOG(dialog));
