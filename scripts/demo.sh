@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds Tallygrove against the stand-in hosted application on loopback,
+# serves the stand-in over HTTPS with a test CA that this machine trusts, and
+# opens the program on it. Without a display it runs under Xvfb and openbox,
+# saves a screenshot once the page has loaded, and prints its path.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+scripts/install-deps.sh
+
+port=8443
+app_url="https://localhost:$port/"
+cmake -S . -B build -DTALLYGROVE_APP_URL="$app_url" >/dev/null
+cmake --build build -j "$(nproc)" --target tallygrove
+scripts/test-ca.sh build/test-pki >/dev/null
+
+demo=$root/out/demo
+rm -rf "$demo" && mkdir -p "$demo/home" "$demo/runtime" && chmod 700 "$demo/runtime"
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+# Waits up to $2 seconds for command $1 to succeed.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || { echo "timed out waiting for: $1" >&2; return 1; }
+    sleep 0.2
+  done
+}
+
+/usr/bin/python3 tests/standin/standin_server.py --port "$port" \
+  --cert build/test-pki/localhost.crt --key build/test-pki/localhost.key \
+  --log "$demo/standin.log" >"$demo/standin.out" 2>&1 &
+pids+=($!)
+wait_for "grep -q ready '$demo/standin.out'" 20
+
+# The demo keeps its profile apart from the user's own.
+export HOME=$demo/home XDG_DATA_HOME=$demo/home/.local/share XDG_CONFIG_HOME=$demo/home/.config \
+  XDG_CACHE_HOME=$demo/home/.cache XDG_RUNTIME_DIR=$demo/runtime
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "Opening Tallygrove on $app_url; close its window to end the demo."
+  build/src/main/tallygrove
+  exit $?
+fi
+
+display=:$(( (RANDOM % 400) + 100 ))
+Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$demo/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+wait_for "xdpyinfo" 20
+openbox >"$demo/openbox.log" 2>&1 &
+pids+=($!)
+wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 20
+
+build/src/main/tallygrove 2>"$demo/tallygrove.err" &
+program=$!
+pids+=($program)
+wait_for "grep -q '\"event\": *\"load\"' '$demo/standin.log'" 60
+# One more frame after the load event, so that the page has painted.
+sleep 1
+screenshot=$demo/tallygrove-screenshot.png
+import -window root "$screenshot"
+kill -TERM "$program"
+wait "$program" || true
+echo "Screenshot of Tallygrove showing the stand-in: $screenshot"

@@ -1,0 +1,122 @@
+"""A private X server (Xvfb) with a window manager (openbox) for one test."""
+
+import contextlib
+import os
+import selectors
+import subprocess
+import time
+
+from . import processes
+from .waiting import wait_until
+
+# A smaller screen makes openbox shrink large windows (and far more at GDK_SCALE=2).
+SCREEN = "3840x2160x24"
+START_TIMEOUT = 15.0
+
+
+class XDisplay:
+    def __init__(self, name, workdir):
+        self.name = name
+        self.workdir = workdir
+
+    @property
+    def env(self):
+        return {"DISPLAY": self.name}
+
+    def run(self, *argv, check=True, timeout=10.0, text_output=True):
+        """Runs an X client against this display and returns its stdout (bytes if not text_output)."""
+        env = processes.base_environment() | self.env
+        result = subprocess.run([str(a) for a in argv], env=env, capture_output=True,
+                                text=text_output, timeout=timeout)
+        if check and result.returncode != 0:
+            stderr = result.stderr if text_output else result.stderr.decode(errors="replace")
+            raise AssertionError(
+                f"{' '.join(map(str, argv))} exited {result.returncode}: {stderr.strip()}"
+            )
+        return result.stdout
+
+    def screen_size(self):
+        for line in self.run("xdpyinfo").splitlines():
+            if line.strip().startswith("dimensions:"):
+                width, height = line.split()[1].split("x")
+                return int(width), int(height)
+        raise AssertionError("xdpyinfo printed no screen dimensions")
+
+    def window_manager_running(self):
+        out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id #" in out
+
+
+def _read_display_number(fd, process, timeout):
+    """Xvfb picks a free display itself (-displayfd) and writes its number once it accepts clients,
+    which avoids racing other tests for a number."""
+    data = b""
+    with selectors.DefaultSelector() as selector:
+        selector.register(fd, selectors.EVENT_READ)
+        deadline = time.monotonic() + timeout
+        while not data.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not selector.select(remaining):
+                raise AssertionError("Xvfb did not report a display number in time")
+            chunk = os.read(fd, 64)
+            if not chunk:
+                raise AssertionError(f"Xvfb exited early with status {process.wait()}")
+            data += chunk
+    return ":" + data.decode().strip()
+
+
+def _start_xvfb(workdir):
+    read_fd, write_fd = os.pipe()
+    try:
+        process = processes.spawn(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", SCREEN, "-nolisten", "tcp",
+             "-noreset"],
+            env=processes.base_environment(), stderr=workdir / "xvfb.log", pass_fds=(write_fd,),
+        )
+    finally:
+        os.close(write_fd)
+    try:
+        name = _read_display_number(read_fd, process, START_TIMEOUT)
+    except BaseException:
+        processes.stop(process)
+        raise
+    finally:
+        os.close(read_fd)
+    return process, name
+
+
+def _start_openbox(display):
+    home = display.workdir / "openbox-home"
+    home.mkdir()
+    env = processes.base_environment() | display.env | {
+        "HOME": str(home),
+        "XDG_CONFIG_HOME": str(home / "config"),
+        "XDG_CACHE_HOME": str(home / "cache"),
+        "XDG_DATA_HOME": str(home / "data"),
+    }
+    process = processes.spawn(["openbox", "--sm-disable"], env=env,
+                              stderr=display.workdir / "openbox.log")
+    wait_until(lambda: process.poll() is not None or display.window_manager_running(),
+               START_TIMEOUT, describe="openbox to set _NET_SUPPORTING_WM_CHECK")
+    if process.poll() is not None:
+        log = (display.workdir / "openbox.log").read_text()
+        raise AssertionError(f"openbox exited with {process.returncode}: {log}")
+    return process
+
+
+@contextlib.contextmanager
+def running_display(workdir):
+    """Yields an XDisplay with openbox managing it; stops both afterwards."""
+    workdir.mkdir(parents=True, exist_ok=True)
+    xvfb, name = _start_xvfb(workdir)
+    display = XDisplay(name, workdir)
+    openbox = None
+    try:
+        wait_until(lambda: display.run("xdpyinfo", check=False), START_TIMEOUT,
+                   describe=f"Xvfb on {name} to answer xdpyinfo")
+        openbox = _start_openbox(display)
+        yield display
+    finally:
+        if openbox is not None:
+            processes.stop(openbox)
+        processes.stop(xvfb)

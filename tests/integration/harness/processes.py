@@ -1,0 +1,57 @@
+"""Starting and stopping the helper processes of a test."""
+
+import contextlib
+import os
+import signal
+import subprocess
+
+
+def spawn(argv, *, env, stdout=None, stderr=None, **kwargs):
+    """Starts argv in its own process group so that stop() also ends the helpers it forks
+    (WebKit's web and network processes, for instance).
+
+    stdout and stderr may each be a file path (written afresh), subprocess.PIPE, or None to discard.
+    """
+    with contextlib.ExitStack() as files:
+        def target(where):
+            if where is None:
+                return subprocess.DEVNULL
+            if isinstance(where, (str, os.PathLike)):
+                return files.enter_context(open(where, "wb"))
+            return where
+
+        return subprocess.Popen(
+            [str(a) for a in argv], env=env, stdin=subprocess.DEVNULL, stdout=target(stdout),
+            stderr=target(stderr), start_new_session=True, **kwargs,
+        )
+
+
+def stop(process, timeout=5.0):
+    """Ends a process started by spawn(): SIGTERM to its group, then SIGKILL if it lingers."""
+    if process.poll() is None:
+        _signal_group(process, signal.SIGTERM)
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            _signal_group(process, signal.SIGKILL)
+            process.wait(timeout)
+    # The leader may be gone while children it forked still run in its group.
+    _signal_group(process, signal.SIGKILL)
+
+
+def _signal_group(process, signum):
+    try:
+        os.killpg(process.pid, signum)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+def base_environment():
+    """The few variables a test process inherits from the runner; everything else is set per test,
+    so the machine's own session (D-Bus, Wayland, a real DISPLAY) cannot leak in."""
+    keep = ("PATH", "LANG", "LC_ALL", "TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+            "TSAN_OPTIONS")
+    env = {name: os.environ[name] for name in keep if name in os.environ}
+    env.setdefault("PATH", "/usr/local/bin:/usr/bin:/bin")
+    env.setdefault("LANG", "C.UTF-8")
+    return env

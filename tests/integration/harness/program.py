@@ -1,0 +1,144 @@
+"""Launching a program under test with its own HOME and XDG folders, and observing it."""
+
+import os
+import signal
+import subprocess
+from dataclasses import dataclass
+from pathlib import Path
+
+from . import processes, xwindows
+from .waiting import wait_until
+
+WINDOW_TIMEOUT = 30.0
+EXIT_TIMEOUT = 20.0
+STDERR_TAIL = 4000
+
+
+@dataclass(frozen=True)
+class Profile:
+    """A user's folders. Two launches with the same Profile see each other's saved state."""
+
+    root: Path
+
+    @property
+    def home(self):
+        return self.root / "home"
+
+    @property
+    def data_home(self):
+        return self.root / "data"
+
+    @property
+    def config_home(self):
+        return self.root / "config"
+
+    @property
+    def cache_home(self):
+        return self.root / "cache"
+
+    @property
+    def runtime_dir(self):
+        return self.root / "runtime"
+
+    def create(self):
+        for folder in (self.home, self.data_home, self.config_home, self.cache_home):
+            folder.mkdir(parents=True, exist_ok=True)
+        self.runtime_dir.mkdir(mode=0o700, parents=True, exist_ok=True)
+        os.chmod(self.runtime_dir, 0o700)  # mkdir's mode is filtered by the umask.
+        return self
+
+    @property
+    def env(self):
+        return {
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.data_home),
+            "XDG_CONFIG_HOME": str(self.config_home),
+            "XDG_CACHE_HOME": str(self.cache_home),
+            "XDG_RUNTIME_DIR": str(self.runtime_dir),
+        }
+
+
+class Program:
+    """One run of a binary on a display. Logs go to logdir/stdout.txt and logdir/stderr.txt."""
+
+    def __init__(self, binary, args, *, display, profile, env, logdir):
+        self.display = display
+        self.logdir = Path(logdir)
+        self.logdir.mkdir(parents=True, exist_ok=True)
+        self.stdout_path = self.logdir / "stdout.txt"
+        self.stderr_path = self.logdir / "stderr.txt"
+        self.argv = [str(binary), *map(str, args)]
+        full_env = processes.base_environment() | display.env | profile.env | (env or {})
+        self.process = processes.spawn(self.argv, env=full_env, stdout=self.stdout_path,
+                                       stderr=self.stderr_path)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def stdout(self):
+        return self.stdout_path.read_text(errors="replace")
+
+    def stderr(self):
+        return self.stderr_path.read_text(errors="replace")
+
+    def diagnostics(self):
+        """What a failure message should show about this run."""
+        state = "running" if self.process.poll() is None else f"exited {self.process.returncode}"
+        stderr = self.stderr()
+        if len(stderr) > STDERR_TAIL:
+            stderr = "..." + stderr[-STDERR_TAIL:]
+        return f"{self.argv[0]} ({state}); stderr:\n{stderr or '(empty)'}"
+
+    def is_running(self):
+        return self.process.poll() is None
+
+    def wait_output(self, text, timeout=WINDOW_TIMEOUT):
+        """Waits until stdout contains text."""
+        wait_until(lambda: text in self.stdout(), timeout,
+                   describe=lambda: f"{text!r} on stdout of {self.diagnostics()}")
+
+    def wait_window(self, timeout=WINDOW_TIMEOUT):
+        """Waits for the program's first visible managed top-level window and returns its id."""
+        def found():
+            if not self.is_running():
+                raise AssertionError(f"program ended before showing a window: {self.diagnostics()}")
+            return xwindows.windows_of_pid(self.display, self.pid)
+
+        return wait_until(found, timeout,
+                          describe=lambda: f"a window of {self.diagnostics()}")[0]
+
+    def windows(self):
+        return xwindows.windows_of_pid(self.display, self.pid)
+
+    def title(self, wid):
+        return xwindows.window_title(self.display, wid)
+
+    def wait_title(self, wid, expected, timeout=WINDOW_TIMEOUT):
+        wait_until(lambda: self.title(wid) == expected, timeout,
+                   describe=lambda: f"title {expected!r} (now {self.title(wid)!r}) of "
+                                    f"{self.diagnostics()}")
+
+    def client_geometry(self, wid):
+        return xwindows.client_geometry(self.display, wid)
+
+    def client_size(self, wid):
+        geometry = self.client_geometry(wid)
+        return geometry.width, geometry.height
+
+    def close(self, wid):
+        xwindows.close_window(self.display, wid)
+
+    def send_signal(self, signum=signal.SIGTERM):
+        self.process.send_signal(signum)
+
+    def wait_exit(self, timeout=EXIT_TIMEOUT):
+        """Waits for the program to end and returns its exit status (-N for signal N)."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(
+                f"program still running after {timeout:g} s: {self.diagnostics()}") from None
+
+    def stop(self):
+        processes.stop(self.process)

@@ -1,0 +1,73 @@
+"""Reading and acting on top-level windows through the X tools (xdotool, xprop, xwininfo, wmctrl)."""
+
+import re
+from dataclasses import dataclass
+
+
+@dataclass(frozen=True)
+class Rect:
+    x: int
+    y: int
+    width: int
+    height: int
+
+    @property
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
+
+    def inset(self, margin):
+        return Rect(self.x + margin, self.y + margin, self.width - 2 * margin,
+                    self.height - 2 * margin)
+
+
+def managed_windows(display):
+    """Client windows the window manager manages (_NET_CLIENT_LIST), in mapping order."""
+    out = display.run("xprop", "-root", "_NET_CLIENT_LIST", check=False)
+    return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", out)]
+
+
+def windows_of_pid(display, pid):
+    """The managed, visible top-level windows of a process.
+
+    `xdotool search --pid` alone also finds GTK's hidden leader window and, during a drag, the
+    override-redirect drag icon; only windows openbox manages are real top-levels.
+    """
+    out = display.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
+    candidates = {int(w) for w in out.split()}
+    return [w for w in managed_windows(display) if w in candidates]
+
+
+def window_title(display, wid):
+    """_NET_WM_NAME, or WM_NAME for a client that sets only that; None when it has neither."""
+    for atom in ("_NET_WM_NAME", "WM_NAME"):
+        out = display.run("xprop", "-id", str(wid), "-notype", atom, check=False)
+        match = re.match(rf'{atom} = "(.*)"\s*$', out, re.S)
+        if match:
+            return re.sub(r'\\(.)', r'\1', match.group(1))
+    return None
+
+
+def client_geometry(display, wid):
+    """The client area (without the frame) in root coordinates, from xwininfo."""
+    out = display.run("xwininfo", "-id", str(wid))
+    fields = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):"
+                             r"\s*(-?\d+)", out, re.M))
+    return Rect(int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+
+
+def frame_extents(display, wid):
+    """(left, right, top, bottom) of the window manager's frame, or None before it is framed."""
+    out = display.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS", check=False)
+    numbers = re.findall(r"\d+", out.partition("=")[2])
+    return tuple(int(n) for n in numbers) if len(numbers) == 4 else None
+
+
+def is_viewable(display, wid):
+    out = display.run("xwininfo", "-id", str(wid), check=False)
+    return "Map State: IsViewable" in out
+
+
+def close_window(display, wid):
+    """Asks the window to close the way a user's close button does (_NET_CLOSE_WINDOW)."""
+    display.run("wmctrl", "-i", "-c", hex(wid))

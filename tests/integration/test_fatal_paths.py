@@ -1,0 +1,174 @@
+"""Every way start-up can fail ends the program with exit code 101 and its fixed report on
+standard error; a missing browser engine is first explained to the user in the "Error" dialog."""
+
+import os
+import re
+import shutil
+import stat
+import tempfile
+from pathlib import Path
+
+import pytest
+
+from harness.waiting import wait_until
+
+FATAL = 101
+ENGINE_LIBRARY = "/usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.1.so.0"
+ENGINE_HELPERS = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
+DOWNLOAD_PAGE = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
+
+
+def entry_report(message):
+    """A report of the entry: the fixed message, the detail, and the place in the entry's source."""
+    return re.compile(rf"^{re.escape(message)}: .+ \(at src/main/main\.cpp:\d+\)$", re.M)
+
+
+def assert_fatal(program, display, pattern):
+    assert program.wait_exit() == FATAL, program.diagnostics()
+    assert re.search(pattern, program.stderr()), program.diagnostics()
+    assert program.windows() == [], "a window was left behind"
+
+
+def test_configuration_builder_failure_on_the_worker(launch, build_config, display):
+    program = launch(build_config.binary("program_broken_address"))
+    assert program.wait_exit() == FATAL, program.diagnostics()
+    lines = program.stderr().splitlines()
+    # The worker's own report first, then the entry's line, and nothing after it.
+    assert re.match(r'^building the compiled-in configuration failed: hosted application address '
+                    r'"https://exa mple\.invalid:99999/" does not parse: .+ \(at src/main/main\.cpp:\d+\)$',
+                    lines[0]), lines
+    assert lines[1:] == ["failed to create the generated configuration"], lines
+
+
+def unused_uid():
+    """A user id that owns no process, so that a process limit of 1 leaves no room for a thread."""
+    busy = set()
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                busy.add(entry.stat().st_uid)
+            except FileNotFoundError:
+                pass
+    return next(uid for uid in range(61000, 62000) if uid not in busy)
+
+
+@pytest.fixture
+def world_readable_copy():
+    """The program copied where an unprivileged user can run it."""
+    folder = Path(tempfile.mkdtemp(prefix="tallygrove-unprivileged-"))
+    os.chmod(folder, 0o755)
+    yield folder
+    shutil.rmtree(folder)
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="switching to another user needs root")
+def test_worker_thread_cannot_start(launch, build_config, display, world_readable_copy):
+    binary = world_readable_copy / "tallygrove"
+    shutil.copy(build_config.binary("program"), binary)
+    os.chmod(binary, 0o755)
+    uid = unused_uid()
+    # The kernel counts threads against the user's process limit; root would be exempt.
+    command = ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "--",
+               "prlimit", "--nproc=1", str(binary)]
+    program = launch(*command)
+    assert_fatal(program, display, entry_report("unable to create thread with 8MiB stack"))
+    assert "Resource temporarily unavailable" in program.stderr()
+
+
+@pytest.mark.parametrize("display_value", ["", ":4242"])
+def test_shell_cannot_be_built_without_a_display(launch, build_config, display, display_value):
+    program = launch(build_config.binary("program"), env={"DISPLAY": display_value})
+    assert_fatal(program, display, entry_report("error while running Tallygrove desktop app"))
+
+
+def test_view_cannot_be_created_when_the_profile_folder_cannot(launch, build_config, display, standin,
+                                                                tmp_path):
+    blocker = tmp_path / "not-a-folder"
+    blocker.write_text("a file where the data folder should be")
+    program = launch(build_config.binary("program"), env={"XDG_DATA_HOME": str(blocker / "data")})
+    assert_fatal(program, display,
+                 r"^Failed to setup app: cannot create the profile folder .*com\.quorvex\.tallygrove: "
+                 r"Not a directory$")
+    # Positive control: the same launch with a usable data folder opens the window.
+    good = launch(build_config.binary("program"))
+    good.wait_window()
+
+
+def test_view_cannot_be_created_without_the_engine_module(launch, build_config, display, tmp_path):
+    lonely = tmp_path / "lonely"
+    lonely.mkdir()
+    shutil.copy(build_config.binary("program"), lonely / "tallygrove")
+    program = launch(lonely / "tallygrove")
+    assert_fatal(program, display, r"^Failed to setup app: cannot load the engine module: ")
+
+
+# How the engine is hidden from the program, without touching the machine: an empty helper folder,
+# or the library itself replaced by an empty file.
+HIDE_ENGINE = {
+    "helpers": ["--tmpfs", ENGINE_HELPERS],
+    "library": ["--ro-bind", "/dev/null", ENGINE_LIBRARY],
+}
+MISSING_REPORT = {
+    "helpers": r"^Failed to setup app: the browser engine's helper program .*WebKitWebProcess is missing$",
+    "library": r"^Failed to setup app: the browser engine library is not installed: ",
+}
+
+
+def dialog_windows(display):
+    out = display.run("xdotool", "search", "--onlyvisible", "--name", "^Error$", check=False)
+    return [int(w) for w in out.split()]
+
+
+def install_fake_browser(profile, tmp_path):
+    """Makes a recording script the user's default handler for web addresses."""
+    opened = tmp_path / "opened-addresses.txt"
+    script = tmp_path / "fake-browser"
+    script.write_text(f'#!/bin/sh\necho "$@" >> {opened}\n')
+    script.chmod(script.stat().st_mode | stat.S_IXUSR)
+    applications = profile.data_home / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    (applications / "fake-browser.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Fake Browser\n"
+        f"Exec={script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")
+    (profile.config_home / "mimeapps.list").write_text(
+        "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
+        "x-scheme-handler/http=fake-browser.desktop\n")
+    return opened
+
+
+def dismiss(display, dialog, how):
+    if how == "escape":
+        display.run("xdotool", "key", "Escape")
+    elif how == "ok":
+        display.run("xdotool", "key", "Return")
+    else:
+        display.run("wmctrl", "-i", "-c", hex(dialog))
+
+
+@pytest.mark.skipif(shutil.which("bwrap") is None or os.geteuid() != 0,
+                    reason="hiding the engine needs bwrap as root")
+@pytest.mark.parametrize("hidden", sorted(HIDE_ENGINE))
+@pytest.mark.parametrize("how", ["escape", "ok", "close-box"])
+def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile, tmp_path, hidden, how):
+    opened = install_fake_browser(profile, tmp_path)
+    command = ["bwrap", "--dev-bind", "/", "/", *HIDE_ENGINE[hidden], build_config.binary("program")]
+    program = launch(*command)
+    dialog = wait_until(lambda: dialog_windows(display), 30,
+                        describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
+    # No page and no main window before the dialog is dismissed.
+    titles = [program.title(w) for w in display.run("xdotool", "search", "--onlyvisible", "--name", ".",
+                                                        check=False).split()]
+    assert "Tallygrove" not in titles
+
+    if how == "escape":
+        # The link opens the default browser and leaves the dialog open.
+        display.run("xdotool", "key", "shift+Tab")
+        display.run("xdotool", "key", "Return")
+        wait_until(lambda: opened.exists() and DOWNLOAD_PAGE in opened.read_text(), 15,
+                   describe="the download page in the default browser")
+        assert dialog_windows(display) == [dialog]
+
+    dismiss(display, dialog, how)
+    assert program.wait_exit() == FATAL, program.diagnostics()
+    assert re.search(MISSING_REPORT[hidden], program.stderr(), re.M), program.diagnostics()
+    assert dialog_windows(display) == []

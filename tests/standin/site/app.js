@@ -1,0 +1,56 @@
+// The application page's probes: what input and drags reach the page, and that it is still alive.
+"use strict";
+
+document.getElementById("page-id").textContent = tallygrove.pageId;
+
+tallygrove.onLoad(() => tallygrove.reportLoad());
+
+function viewportState() {
+  return {
+    innerWidth: window.innerWidth,
+    devicePixelRatio: window.devicePixelRatio,
+    visualViewportScale: window.visualViewport ? window.visualViewport.scale : null,
+  };
+}
+
+window.addEventListener("keydown", (e) => {
+  tallygrove.report("keydown", {
+    key: e.key,
+    code: e.code,
+    ctrlKey: e.ctrlKey,
+    shiftKey: e.shiftKey,
+    altKey: e.altKey,
+    metaKey: e.metaKey,
+    ...viewportState(),
+  });
+});
+
+window.addEventListener("wheel", (e) => {
+  tallygrove.report("wheel", {
+    ctrlKey: e.ctrlKey,
+    deltaY: e.deltaY,
+    innerWidth: window.innerWidth,
+    devicePixelRatio: window.devicePixelRatio,
+  });
+}, { passive: true });
+
+// Drags are only observed, never accepted: calling preventDefault here would stop the engine's own
+// handling of a dropped file, and the tests need to see what the program does with it.
+let dragoverSeen = false;
+function reportDrag(e) {
+  if (e.type === "dragenter") dragoverSeen = false;
+  if (e.type === "dragover") {
+    if (dragoverSeen) return;  // It fires continuously while the pointer rests over the page.
+    dragoverSeen = true;
+  }
+  const dt = e.dataTransfer;
+  tallygrove.report(e.type, {
+    types: dt ? Array.from(dt.types) : [],
+    files: dt ? Array.from(dt.files, (f) => f.name) : [],
+  });
+}
+for (const type of ["dragenter", "dragover", "drop"]) {
+  window.addEventListener(type, reportDrag);
+}
+
+setInterval(() => tallygrove.report("alive"), 500);

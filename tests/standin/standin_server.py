@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""Stand-in for the hosted Tallygrove application, served over TLS on loopback.
+
+The integration tests point the desktop program at this server and read back what the page saw
+through the JSON-lines log: one line per GET request and one per report the page POSTs to /report.
+"""
+
+import argparse
+import http.server
+import json
+import mimetypes
+import pathlib
+import secrets
+import signal
+import socket
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+SITE_DIR = pathlib.Path(__file__).resolve().parent / "site"
+
+# Paths without an extension name the pages the tests ask for; everything else is a file in SITE_DIR.
+PAGES = {
+    "/": "index.html",
+    "/set-cookie": "set-cookie.html",
+    "/report-page": "report-page.html",
+}
+
+VISIT_COOKIE = "tallygrove_visit"
+MAX_REPORT_BYTES = 1 << 20
+
+
+class JsonLinesLog:
+    """Appends one JSON object per line and flushes it at once, because tests poll the file."""
+
+    def __init__(self, path):
+        self._file = open(path, "a", encoding="utf-8")
+        self._file_lock = threading.Lock()
+
+    def write(self, record):
+        line = json.dumps(record, sort_keys=True) + "\n"
+        with self._file_lock:
+            self._file.write(line)
+            self._file.flush()
+
+    def close(self):
+        with self._file_lock:
+            self._file.close()
+
+
+def has_cookie(cookie_header, name):
+    if not cookie_header:
+        return False
+    return any(part.strip().split("=", 1)[0] == name for part in cookie_header.split(";"))
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "TallygroveStandin/1"
+    # A browser keeps idle connections open; this bounds how long a handler thread waits on one.
+    timeout = 60
+
+    def log_message(self, format, *args):
+        # The JSON log is the record; the default stderr chatter would only bury real errors.
+        pass
+
+    def do_GET(self):
+        cookie_header = self.headers.get("Cookie")
+        self.server.log.write(
+            {"time": time.time(), "request": self.path, "cookie_header": cookie_header}
+        )
+        path = urllib.parse.urlsplit(self.path).path
+        file = self._site_file(path)
+        if file is None:
+            self._send(404, b"not found\n", "text/plain; charset=utf-8")
+            return
+        extra = []
+        if path == "/" and not has_cookie(cookie_header, VISIT_COOKIE):
+            extra.append((
+                "Set-Cookie",
+                f"{VISIT_COOKIE}={secrets.token_hex(16)}; Max-Age=31536000; Path=/; Secure; SameSite=Lax",
+            ))
+        content_type = mimetypes.guess_type(file.name)[0] or "application/octet-stream"
+        if content_type.startswith("text/") or content_type.endswith("javascript"):
+            content_type += "; charset=utf-8"
+        self._send(200, file.read_bytes(), content_type, extra)
+
+    def do_POST(self):
+        if urllib.parse.urlsplit(self.path).path != "/report":
+            self._send(404, b"not found\n", "text/plain; charset=utf-8")
+            return
+        length = int(self.headers.get("Content-Length") or 0)
+        if length > MAX_REPORT_BYTES:
+            self._send(413, b"too large\n", "text/plain; charset=utf-8")
+            return
+        body = self.rfile.read(length)
+        try:
+            client = json.loads(body)
+        except ValueError:
+            self._send(400, b"bad json\n", "text/plain; charset=utf-8")
+            return
+        self.server.log.write({
+            "time": time.time(),
+            "client": client,
+            "cookie_header": self.headers.get("Cookie"),
+            "user_agent": self.headers.get("User-Agent"),
+        })
+        self._send(204, b"", None)
+
+    def _site_file(self, path):
+        name = PAGES.get(path, path.lstrip("/"))
+        candidate = (SITE_DIR / name).resolve()
+        if candidate.parent != SITE_DIR or not candidate.is_file():
+            return None
+        return candidate
+
+    def _send(self, status, body, content_type, extra_headers=()):
+        self.send_response(status)
+        # Every request must reach the server, or the log would miss loads the page really made.
+        self.send_header("Cache-Control", "no-store")
+        if content_type:
+            self.send_header("Content-Type", content_type)
+        for name, value in extra_headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if body:
+            self.wfile.write(body)
+
+
+class TlsServer(http.server.ThreadingHTTPServer):
+    """Does the TLS handshake in the request thread, so one silent client cannot stall accept()."""
+
+    daemon_threads = True
+
+    def __init__(self, address, family, tls_context, log):
+        self.address_family = family
+        self.tls_context = tls_context
+        self.log = log
+        super().__init__(address, Handler)
+
+    def server_bind(self):
+        if self.address_family == socket.AF_INET6:
+            self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        super().server_bind()
+
+    def finish_request(self, request, client_address):
+        try:
+            tls_socket = self.tls_context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        try:
+            super().finish_request(tls_socket, client_address)
+        finally:
+            tls_socket.close()
+
+    def handle_error(self, request, client_address):
+        # Browsers drop connections mid-request all the time; only unexpected errors are worth a trace.
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError, TimeoutError)):
+            super().handle_error(request, client_address)
+
+
+def open_servers(port, tls_context, log):
+    servers = [TlsServer(("127.0.0.1", port), socket.AF_INET, tls_context, log)]
+    try:
+        servers.append(TlsServer(("::1", port), socket.AF_INET6, tls_context, log))
+    except OSError:
+        # No IPv6 loopback here; "localhost" resolves to 127.0.0.1 as well.
+        pass
+    return servers
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+
+    tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls_context.load_cert_chain(args.cert, args.key)
+    log = JsonLinesLog(args.log)
+    servers = open_servers(args.port, tls_context, log)
+
+    # The stop signals are blocked before any thread starts, so only the main thread's sigwait
+    # takes them and the servers are shut down from outside their loops.
+    stop_signals = {signal.SIGTERM, signal.SIGINT}
+    signal.pthread_sigmask(signal.SIG_BLOCK, stop_signals)
+    for server in servers:
+        threading.Thread(target=server.serve_forever, args=(0.1,), daemon=True).start()
+
+    print(f"ready https://localhost:{args.port}/", flush=True)
+    signal.sigwait(stop_signals)
+    for server in servers:
+        server.shutdown()
+        server.server_close()
+    log.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
