@@ -25,6 +25,9 @@ def start_on_standin(launch, build_config, standin, *args, env=None, profile=Non
 def test_window_title_and_content_size(launch, build_config, standin, scale, expected_size):
     program, wid = start_on_standin(launch, build_config, standin, env={"GDK_SCALE": scale})
     assert program.title(wid) == "Tallygrove"
+    # Shown with the keyboard focus.
+    wait_until(lambda: int(program.display.run("xdotool", "getactivewindow")) == wid, 10,
+               describe="the window to take the focus")
     assert program.client_size(wid) == expected_size
     # The page sees the logical size, whatever the scale.
     load = standin.wait_for_report(event_is("load"))["client"]
