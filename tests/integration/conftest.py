@@ -20,10 +20,18 @@ def display(tmp_path):
         yield started
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "standin_options(*switches): extra switches for the stand-in server, "
+                   "e.g. @pytest.mark.standin_options(\"--accept-drops\")")
+
+
 @pytest.fixture
-def standin(build_config, tmp_path):
+def standin(build_config, tmp_path, request):
     """The stand-in application on the port of the compiled-in address, logging to this test."""
-    with running_standin(build_config, tmp_path / "standin") as started:
+    marker = request.node.get_closest_marker("standin_options")
+    options = marker.args if marker else ()
+    with running_standin(build_config, tmp_path / "standin", options=options) as started:
         yield started
 
 

@@ -85,7 +85,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         content_type = mimetypes.guess_type(file.name)[0] or "application/octet-stream"
         if content_type.startswith("text/") or content_type.endswith("javascript"):
             content_type += "; charset=utf-8"
-        self._send(200, file.read_bytes(), content_type, extra)
+        body = file.read_bytes()
+        if path == "/" and self.server.accept_drops:
+            # The program always opens "/", so this switch cannot travel in the address.
+            body = body.replace(b"<html ", b"<html data-accept-drops ", 1)
+        self._send(200, body, content_type, extra)
 
     def do_POST(self):
         if urllib.parse.urlsplit(self.path).path != "/report":
@@ -135,10 +139,11 @@ class TlsServer(http.server.ThreadingHTTPServer):
 
     daemon_threads = True
 
-    def __init__(self, address, family, tls_context, log):
+    def __init__(self, address, family, tls_context, log, accept_drops):
         self.address_family = family
         self.tls_context = tls_context
         self.log = log
+        self.accept_drops = accept_drops
         super().__init__(address, Handler)
 
     def server_bind(self):
@@ -162,10 +167,10 @@ class TlsServer(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-def open_servers(port, tls_context, log):
-    servers = [TlsServer(("127.0.0.1", port), socket.AF_INET, tls_context, log)]
+def open_servers(port, *server_args):
+    servers = [TlsServer(("127.0.0.1", port), socket.AF_INET, *server_args)]
     try:
-        servers.append(TlsServer(("::1", port), socket.AF_INET6, tls_context, log))
+        servers.append(TlsServer(("::1", port), socket.AF_INET6, *server_args))
     except OSError:
         # No IPv6 loopback here; "localhost" resolves to 127.0.0.1 as well.
         pass
@@ -178,12 +183,14 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--log", required=True)
+    parser.add_argument("--accept-drops", action="store_true",
+                        help="the application page accepts drops (cancels dragover and drop)")
     args = parser.parse_args()
 
     tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls_context.load_cert_chain(args.cert, args.key)
     log = JsonLinesLog(args.log)
-    servers = open_servers(args.port, tls_context, log)
+    servers = open_servers(args.port, tls_context, log, args.accept_drops)
 
     # The stop signals are blocked before any thread starts, so only the main thread's sigwait
     # takes them and the servers are shut down from outside their loops.

@@ -3,8 +3,8 @@
  * the drop reaches the program under test the way a file manager's would.
  *
  * It prints "ready" once its window is mapped, then one line per drag stage (drag-begin,
- * drag-data-get, drag-end, drag-failed REASON), so a test can tell a drag that never started from
- * one the target refused. */
+ * drag-data-get, drag-failed REASON, drag-end dropped|refused), so a test can tell a drag that never
+ * started from one the target refused. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 
@@ -48,9 +48,10 @@ static void on_drag_data_get(GtkWidget *widget, GdkDragContext *context, GtkSele
 static void on_drag_end(GtkWidget *widget, GdkDragContext *context, gpointer data)
 {
     (void)widget;
-    (void)context;
     (void)data;
-    say("drag-end");
+    /* Whether the target took the drop: a refused drop ends the drag just the same. */
+    printf("drag-end %s\n", gdk_drag_drop_succeeded(context) ? "dropped" : "refused");
+    fflush(stdout);
 }
 
 static gboolean on_drag_failed(GtkWidget *widget, GdkDragContext *context, GtkDragResult result,

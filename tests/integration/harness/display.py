@@ -1,4 +1,5 @@
-"""A private X server (Xvfb) with a window manager (openbox) for one test."""
+"""A private desktop session for one test: an X server (Xvfb), a window manager (openbox) and a
+D-Bus session bus."""
 
 import contextlib
 import os
@@ -18,10 +19,15 @@ class XDisplay:
     def __init__(self, name, workdir):
         self.name = name
         self.workdir = workdir
+        self.bus_address = None
 
     @property
     def env(self):
-        return {"DISPLAY": self.name}
+        """What a program needs to join this session."""
+        env = {"DISPLAY": self.name}
+        if self.bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
+        return env
 
     def run(self, *argv, check=True, timeout=10.0, text_output=True):
         """Runs an X client against this display and returns its stdout (bytes if not text_output)."""
@@ -104,19 +110,36 @@ def _start_openbox(display):
     return process
 
 
+def _start_session_bus(workdir):
+    """Without a session bus GLib autolaunches one per program, and those daemons outlive the test
+    (they leave its process group); this one is ours to stop."""
+    process = processes.spawn(["dbus-daemon", "--session", "--nofork", "--print-address"],
+                              env=processes.base_environment(), stdout=subprocess.PIPE,
+                              stderr=workdir / "dbus.log")
+    address = processes.read_line(process, START_TIMEOUT)
+    if not address:
+        processes.stop(process)
+        raise AssertionError(f"dbus-daemon gave no address: {(workdir / 'dbus.log').read_text()}")
+    return process, address
+
+
 @contextlib.contextmanager
 def running_display(workdir):
-    """Yields an XDisplay with openbox managing it; stops both afterwards."""
+    """Yields an XDisplay with a session bus and openbox managing it; stops all three afterwards."""
     workdir.mkdir(parents=True, exist_ok=True)
-    xvfb, name = _start_xvfb(workdir)
-    display = XDisplay(name, workdir)
-    openbox = None
+    started = []
     try:
+        xvfb, name = _start_xvfb(workdir)
+        started.append(xvfb)
+        display = XDisplay(name, workdir)
         wait_until(lambda: display.run("xdpyinfo", check=False), START_TIMEOUT,
                    describe=f"Xvfb on {name} to answer xdpyinfo")
-        openbox = _start_openbox(display)
+        bus, display.bus_address = _start_session_bus(workdir)
+        started.append(bus)
+        started.append(_start_openbox(display))
         yield display
     finally:
-        if openbox is not None:
-            processes.stop(openbox)
-        processes.stop(xvfb)
+        for process in reversed(started):
+            processes.stop(process)
+            if process.stdout:
+                process.stdout.close()

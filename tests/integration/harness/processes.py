@@ -2,8 +2,10 @@
 
 import contextlib
 import os
+import selectors
 import signal
 import subprocess
+import time
 
 
 def spawn(argv, *, env, stdout=None, stderr=None, **kwargs):
@@ -55,3 +57,20 @@ def base_environment():
     env.setdefault("PATH", "/usr/local/bin:/usr/bin:/bin")
     env.setdefault("LANG", "C.UTF-8")
     return env
+
+
+def read_line(process, timeout):
+    """The first line process writes to its stdout pipe, or None if none comes in time."""
+    line = b""
+    with selectors.DefaultSelector() as selector:
+        selector.register(process.stdout, selectors.EVENT_READ)
+        deadline = time.monotonic() + timeout
+        while not line.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not selector.select(remaining):
+                return None
+            chunk = process.stdout.read1(256)
+            if not chunk:
+                return None
+            line += chunk
+    return line.decode().strip()

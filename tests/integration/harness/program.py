@@ -1,5 +1,6 @@
 """Launching a program under test with its own HOME and XDG folders, and observing it."""
 
+import hashlib
 import os
 import signal
 import subprocess
@@ -38,7 +39,10 @@ class Profile:
 
     @property
     def runtime_dir(self):
-        return self.root / "runtime"
+        # The engine's sandbox puts sockets in here, and a socket path holds at most 107 bytes; a
+        # folder under a deep test folder would leave no room. Short, and stable for this profile.
+        digest = hashlib.sha256(str(self.root).encode()).hexdigest()[:16]
+        return Path("/tmp") / f"tg-run-{digest}"
 
     def create(self):
         for folder in (self.home, self.data_home, self.config_home, self.cache_home):
@@ -58,6 +62,10 @@ class Profile:
         }
 
 
+def _tail(text):
+    return "..." + text[-STDERR_TAIL:] if len(text) > STDERR_TAIL else text
+
+
 class Program:
     """One run of a binary on a display. Logs go to logdir/stdout.txt and logdir/stderr.txt."""
 
@@ -68,7 +76,9 @@ class Program:
         self.stdout_path = self.logdir / "stdout.txt"
         self.stderr_path = self.logdir / "stderr.txt"
         self.argv = [str(binary), *map(str, args)]
-        full_env = processes.base_environment() | display.env | profile.env | (env or {})
+        merged = processes.base_environment() | display.env | profile.env | (env or {})
+        # A value of None in env removes that variable, e.g. to start without a DISPLAY.
+        full_env = {name: value for name, value in merged.items() if value is not None}
         self.process = processes.spawn(self.argv, env=full_env, stdout=self.stdout_path,
                                        stderr=self.stderr_path)
 
@@ -85,10 +95,9 @@ class Program:
     def diagnostics(self):
         """What a failure message should show about this run."""
         state = "running" if self.process.poll() is None else f"exited {self.process.returncode}"
-        stderr = self.stderr()
-        if len(stderr) > STDERR_TAIL:
-            stderr = "..." + stderr[-STDERR_TAIL:]
-        return f"{self.argv[0]} ({state}); stderr:\n{stderr or '(empty)'}"
+        text = f"{self.argv[0]} ({state}); stderr:\n{_tail(self.stderr()) or '(empty)'}"
+        stdout = self.stdout()
+        return text + (f"\nstdout:\n{_tail(stdout)}" if stdout else "")
 
     def is_running(self):
         return self.process.poll() is None

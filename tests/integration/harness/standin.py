@@ -2,9 +2,7 @@
 
 import contextlib
 import json
-import selectors
 import subprocess
-import time
 
 from . import processes
 from .waiting import wait_until
@@ -86,22 +84,6 @@ class Standin:
         return wait_until(first_match, timeout, interval=0.1, describe=describe)
 
 
-def _read_ready_line(process, timeout):
-    line = b""
-    with selectors.DefaultSelector() as selector:
-        selector.register(process.stdout, selectors.EVENT_READ)
-        deadline = time.monotonic() + timeout
-        while not line.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or not selector.select(remaining):
-                return None
-            chunk = process.stdout.read1(256)
-            if not chunk:
-                return None
-            line += chunk
-    return line.decode().strip()
-
-
 # The port is fixed by the compiled-in address, and another suite (the startup benchmark, a
 # colleague's run) may hold it for a while; waiting for it beats failing on a busy machine.
 PORT_WAIT_TIMEOUT = 120.0
@@ -111,7 +93,7 @@ def _start_server(argv, stderr_path, port):
     """Starts the server and returns it once it has said ready, or None if the port is taken."""
     process = processes.spawn(argv, env=processes.base_environment(), stdout=subprocess.PIPE,
                               stderr=stderr_path)
-    ready = _read_ready_line(process, START_TIMEOUT)
+    ready = processes.read_line(process, START_TIMEOUT)
     if ready == f"ready https://localhost:{port}/":
         return process
     processes.stop(process)
@@ -123,15 +105,18 @@ def _start_server(argv, stderr_path, port):
 
 
 @contextlib.contextmanager
-def running_standin(config, workdir, port=None):
-    """Yields a Standin serving on the port of the compiled-in address, with the test PKI's leaf."""
+def running_standin(config, workdir, port=None, options=()):
+    """Yields a Standin serving on the port of the compiled-in address, with the test PKI's leaf.
+
+    options are extra command-line switches of standin_server.py, such as "--accept-drops".
+    """
     port = port or config.app_port
     workdir.mkdir(parents=True, exist_ok=True)
     log_path = workdir / "standin.jsonl"
     stderr_path = workdir / "standin.stderr.txt"
     argv = ["/usr/bin/python3", config.standin_dir / "standin_server.py", "--port", port,
             "--cert", config.pki_dir / "localhost.crt", "--key", config.pki_dir / "localhost.key",
-            "--log", log_path]
+            "--log", log_path, *options]
     process = wait_until(lambda: _start_server(argv, stderr_path, port), PORT_WAIT_TIMEOUT,
                          interval=0.5, describe=f"port {port} to be free for the stand-in")
     try:

@@ -34,10 +34,14 @@ window.addEventListener("wheel", (e) => {
   });
 }, { passive: true });
 
-// Drags are only observed, never accepted: calling preventDefault here would stop the engine's own
-// handling of a dropped file, and the tests need to see what the program does with it.
+// By default drags are only observed, never accepted: calling preventDefault would stop the
+// engine's own handling of a dropped file, and the tests need to see what the program does with it.
+// Served with --accept-drops, the page takes drops itself, as an application with a drop zone
+// would; only then does the engine deliver the drop event to the page.
+const acceptDrops = document.documentElement.hasAttribute("data-accept-drops");
 let dragoverSeen = false;
 function reportDrag(e) {
+  if (acceptDrops) e.preventDefault();
   if (e.type === "dragenter") dragoverSeen = false;
   if (e.type === "dragover") {
     if (dragoverSeen) return;  // It fires continuously while the pointer rests over the page.
@@ -49,7 +53,7 @@ function reportDrag(e) {
     files: dt ? Array.from(dt.files, (f) => f.name) : [],
   });
 }
-for (const type of ["dragenter", "dragover", "drop"]) {
+for (const type of ["dragenter", "dragover", "dragleave", "drop"]) {
   window.addEventListener(type, reportDrag);
 }
 
