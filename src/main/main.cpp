@@ -12,7 +12,7 @@ using namespace tallygrove;
 
 namespace {
 
-constexpr WorkerThreadSpec configuration_worker { "config-builder", 8 * 1024 * 1024 };
+constexpr WorkerThreadOptions configuration_worker { "config-builder", 8 * 1024 * 1024 };
 
 }
 

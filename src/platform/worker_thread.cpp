@@ -46,13 +46,13 @@ Error system_error(int code)
 
 }
 
-Result<void> run_on_worker_thread(WorkerThreadSpec spec, std::function<void()> body)
+Result<void> run_on_worker_thread(WorkerThreadOptions options, std::function<void()> body)
 {
-    WorkerStart start { std::string(spec.name.substr(0, 15)), std::move(body) };
+    WorkerStart start { std::string(options.name.substr(0, 15)), std::move(body) };
     ThreadAttributes attributes;
     if (attributes.status() != 0)
         return system_error(attributes.status());
-    if (int status = pthread_attr_setstacksize(attributes.get(), spec.stack_size); status != 0)
+    if (int status = pthread_attr_setstacksize(attributes.get(), options.stack_size); status != 0)
         return system_error(status);
 
     pthread_t thread;

@@ -8,7 +8,7 @@
 
 namespace tallygrove {
 
-struct WorkerThreadSpec {
+struct WorkerThreadOptions {
     // Linux keeps at most 15 bytes of a thread's name.
     std::string_view name;
     // Set explicitly: the default follows `ulimit -s`, which the user controls.
@@ -18,6 +18,6 @@ struct WorkerThreadSpec {
 // Runs `body` on a new thread with the given stack and name, and waits for
 // it. Fails, without running `body`, when the thread cannot be started; the
 // error is the system's description of why.
-[[nodiscard]] Result<void> run_on_worker_thread(WorkerThreadSpec spec, std::function<void()> body);
+[[nodiscard]] Result<void> run_on_worker_thread(WorkerThreadOptions options, std::function<void()> body);
 
 }

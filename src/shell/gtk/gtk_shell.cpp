@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include "platform/fatal_exit.h"
 #include "shell/gtk/missing_runtime_dialog.h"
 #include "shell/shell_builder.h"
 
@@ -8,7 +9,6 @@
 #include <csignal>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 namespace tallygrove::shell {
 namespace {
@@ -110,10 +110,8 @@ Result<void> GtkShell::create_window(WindowDefinition const& definition)
 
 void GtkShell::fail_setup(std::string const& description)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Failed to setup app: %s\n", description.c_str());
-    std::fflush(stderr);
-    _exit(101);
+    // A window that cannot be created leaves the loop and the run at once.
+    exit_with_line("Failed to setup app: " + description);
 }
 
 void GtkShell::on_window_event(GtkShellWindow& window, WindowEvent const& event)
