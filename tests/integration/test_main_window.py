@@ -80,4 +80,8 @@ def test_second_instance_runs_on_its_own(launch, build_config, standin):
     second.close(second_window)
     assert second.wait_exit() == 0
     assert first.is_running()
-    assert first.windows() == [first_window]
+    # The X tools can miss windows while another client's windows are being destroyed, so the
+    # first program's window list is read once the screen has settled.
+    wait_until(lambda: first.windows() == [first_window], 10,
+               describe=lambda: f"the first window alone, now {first.windows()}")
+    assert first.title(first_window) == "Tallygrove"
