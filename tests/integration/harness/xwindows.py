@@ -1,7 +1,14 @@
 """Reading and acting on top-level windows through the X tools (xdotool, xprop, xwininfo, wmctrl)."""
 
 import re
+import subprocess
 from dataclasses import dataclass
+
+from . import processes
+
+# xdotool walks every window on the screen; one destroyed during the walk makes Xlib abort it with
+# a BadWindow error and no output, which would read as "no windows".
+SEARCH_ATTEMPTS = 5
 
 
 @dataclass(frozen=True)
@@ -32,8 +39,13 @@ def windows_of_pid(display, pid):
     `xdotool search --pid` alone also finds GTK's hidden leader window and, during a drag, the
     override-redirect drag icon; only windows openbox manages are real top-levels.
     """
-    out = display.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
-    candidates = {int(w) for w in out.split()}
+    for _attempt in range(SEARCH_ATTEMPTS):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                                env=processes.base_environment() | display.env,
+                                capture_output=True, text=True, timeout=10)
+        if "X Error" not in result.stderr:
+            break
+    candidates = {int(w) for w in result.stdout.split()}
     return [w for w in managed_windows(display) if w in candidates]
 
 
