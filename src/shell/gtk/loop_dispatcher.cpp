@@ -5,13 +5,14 @@
 namespace tallygrove::shell {
 
 struct DispatchEnvelope {
-    LoopDispatcher* dispatcher;
+    std::shared_ptr<LoopDispatcher::Queue> queue;
     std::shared_ptr<PendingCall> call;
 };
 
 LoopDispatcher::LoopDispatcher()
     : m_loop_thread(std::this_thread::get_id())
     , m_context(g_main_context_default())
+    , m_queue(std::make_shared<Queue>())
 {
 }
 
@@ -23,16 +24,16 @@ LoopDispatcher::~LoopDispatcher()
 bool LoopDispatcher::post(std::shared_ptr<PendingCall> const& call)
 {
     {
-        std::lock_guard guard(m_pending_lock);
-        if (m_closed)
+        std::lock_guard guard(m_queue->pending_lock);
+        if (m_queue->closed)
             return false;
-        m_pending.insert(call);
+        m_queue->pending.insert(call);
     }
     // Always queued as a source: g_main_context_invoke would run the call on
     // this thread whenever the loop happens not to own the context.
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &LoopDispatcher::dispatch, new DispatchEnvelope { this, call },
+    g_source_set_callback(source, &LoopDispatcher::dispatch, new DispatchEnvelope { m_queue, call },
         [](gpointer data) { delete static_cast<DispatchEnvelope*>(data); });
     g_source_attach(source, m_context);
     g_source_unref(source);
@@ -43,9 +44,9 @@ int LoopDispatcher::dispatch(void* data)
 {
     auto* envelope = static_cast<DispatchEnvelope*>(data);
     {
-        std::lock_guard guard(envelope->dispatcher->m_pending_lock);
+        std::lock_guard guard(envelope->queue->pending_lock);
         // A call that close() already failed must not run late.
-        if (envelope->dispatcher->m_pending.erase(envelope->call) == 0)
+        if (envelope->queue->pending.erase(envelope->call) == 0)
             return G_SOURCE_REMOVE;
     }
     envelope->call->run();
@@ -56,9 +57,9 @@ void LoopDispatcher::close()
 {
     std::unordered_set<std::shared_ptr<PendingCall>> abandoned;
     {
-        std::lock_guard guard(m_pending_lock);
-        m_closed = true;
-        abandoned.swap(m_pending);
+        std::lock_guard guard(m_queue->pending_lock);
+        m_queue->closed = true;
+        abandoned.swap(m_queue->pending);
     }
     for (auto const& call : abandoned)
         call->cancel(make_error("the event loop has ended"));

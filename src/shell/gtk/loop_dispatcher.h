@@ -47,14 +47,20 @@ private:
     template<typename T>
     class TypedCall;
 
+    // Shared with every queued source, so that a source dispatched after
+    // the dispatcher is gone still finds its bookkeeping.
+    struct Queue {
+        std::mutex pending_lock;
+        bool closed { false };
+        std::unordered_set<std::shared_ptr<PendingCall>> pending;
+    };
+
     bool post(std::shared_ptr<PendingCall> const& call);
     static int dispatch(void* envelope);
 
     std::thread::id m_loop_thread;
     GMainContext* m_context;
-    std::mutex m_pending_lock;
-    bool m_closed { false };
-    std::unordered_set<std::shared_ptr<PendingCall>> m_pending;
+    std::shared_ptr<Queue> m_queue;
     friend struct DispatchEnvelope;
 };
 

@@ -89,24 +89,26 @@ TEST(LoopDispatcher, FailsAtOnceAfterTheLoopHasEnded)
 
 TEST(LoopDispatcher, FailsCallsStillWaitingWhenTheLoopEnds)
 {
-    LoopDispatcher dispatcher;
     std::atomic<bool> ran { false };
-    std::promise<void> posted;
-    auto waiting = std::async(std::launch::async, [&] {
-        posted.set_value();
-        return dispatcher.call<int>([&] {
-            ran = true;
-            return Result<int>(1);
+    {
+        LoopDispatcher dispatcher;
+        std::promise<void> posted;
+        auto waiting = std::async(std::launch::async, [&] {
+            posted.set_value();
+            return dispatcher.call<int>([&] {
+                ran = true;
+                return Result<int>(1);
+            });
         });
-    });
-    posted.get_future().wait();
-    // Give the call time to be queued; whether or not it was, it must not
-    // run after close and must come back with an error.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    dispatcher.close();
-    auto outcome = waiting.get();
-    EXPECT_FALSE(outcome.ok());
-    // The queued task never runs late, even when the context is iterated.
+        posted.get_future().wait();
+        // Give the call time to be queued; whether or not it was, it must not
+        // run after close and must come back with an error.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        dispatcher.close();
+        EXPECT_FALSE(waiting.get().ok());
+    }
+    // The queued source outlives the dispatcher; dispatching it later must
+    // neither run the call nor touch the dispatcher that is gone.
     for (int turn = 0; turn < 10; ++turn)
         g_main_context_iteration(nullptr, FALSE);
     EXPECT_FALSE(ran);
