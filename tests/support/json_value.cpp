@@ -1,11 +1,15 @@
 #include "support/json_value.h"
 
+#include "url/code_points.h"
+
 #include <algorithm>
 #include <charconv>
 
 namespace tallygrove::test {
 
 namespace {
+
+using url_detail::append_utf8;
 
 // Deep enough for any data file we read, shallow enough that hostile input
 // cannot exhaust the stack.
@@ -19,26 +23,6 @@ bool is_json_whitespace(char c)
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    auto put = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
-    if (c < 0x80) {
-        put(c);
-    } else if (c < 0x800) {
-        put(0xC0 | (c >> 6));
-        put(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        put(0xE0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    } else {
-        put(0xF0 | (c >> 18));
-        put(0x80 | ((c >> 12) & 0x3F));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    }
 }
 
 std::size_t utf8_lead_length(unsigned char lead)
