@@ -10,6 +10,7 @@ from pathlib import Path
 
 import pytest
 
+from harness import xwindows
 from harness.waiting import wait_until
 
 FATAL = 101
@@ -26,7 +27,8 @@ def entry_report(message):
 def assert_fatal(program, display, pattern):
     assert program.wait_exit() == FATAL, program.diagnostics()
     assert re.search(pattern, program.stderr()), program.diagnostics()
-    assert program.windows() == [], "a window was left behind"
+    # The program is gone, so ask the window manager: nothing it managed may be left on screen.
+    assert xwindows.managed_windows(display) == [], "a window was left behind"
 
 
 def test_configuration_builder_failure_on_the_worker(launch, build_config, display):
