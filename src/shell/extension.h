@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "shell/window.h"
+#include "shell/shell_window.h"
 #include "shell/window_event.h"
 
 #include <string_view>
@@ -36,10 +36,10 @@ public:
     [[nodiscard]] virtual Result<void> initialize(ShellContext&) { return {}; }
 
     // After each window has been created.
-    virtual void on_window_created(Window&) { }
+    virtual void on_window_created(ShellWindow&) { }
 
     // Close requests, moves and resizes of each open window.
-    virtual void on_window_event(Window&, WindowEvent const&) { }
+    virtual void on_window_event(ShellWindow&, WindowEvent const&) { }
 
     // Once, when the event loop has ended, while the windows still open
     // still exist.

@@ -2,7 +2,7 @@
 
 #include "base/result.h"
 #include "shell/geometry.h"
-#include "shell/window.h"
+#include "shell/shell_window.h"
 
 #include <memory>
 #include <string_view>
@@ -17,8 +17,8 @@ public:
     virtual ~WindowServices() = default;
 
     [[nodiscard]] virtual Result<std::vector<MonitorBounds>> monitors() = 0;
-    virtual std::vector<std::shared_ptr<Window>> open_windows() = 0;
-    virtual std::shared_ptr<Window> window_by_label(std::string_view label) = 0;
+    virtual std::vector<std::shared_ptr<ShellWindow>> open_windows() = 0;
+    virtual std::shared_ptr<ShellWindow> window_by_label(std::string_view label) = 0;
 };
 
 }

@@ -40,7 +40,7 @@ private:
     std::FILE* m_file;
 };
 
-std::string describe(Window& window)
+std::string describe(ShellWindow& window)
 {
     std::ostringstream text;
     auto size = window.inner_size();
@@ -74,7 +74,7 @@ public:
         return {};
     }
 
-    void on_window_created(Window& window) override
+    void on_window_created(ShellWindow& window) override
     {
         m_log.write(m_name + " created " + describe(window));
         // The same query from another thread must be carried to the loop.
@@ -88,7 +88,7 @@ public:
         }).detach();
     }
 
-    void on_window_event(Window& window, WindowEvent const& event) override
+    void on_window_event(ShellWindow& window, WindowEvent const& event) override
     {
         std::ostringstream line;
         line << m_name << ' ';

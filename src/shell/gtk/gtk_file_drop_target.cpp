@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_drop_target.h"
+#include "shell/gtk/gtk_file_drop_target.h"
 
 #include "shell/gtk/glib_handles.h"
 
@@ -24,7 +24,7 @@ std::vector<std::string> paths_of(GtkSelectionData* selection)
 
 }
 
-GtkDropTarget::GtkDropTarget(GtkWidget* window, GtkWidget* engine_widget, std::string label, PageEventChannel& events)
+FileDropTarget::FileDropTarget(GtkWidget* window, GtkWidget* engine_widget, std::string label, PageEventChannel& events)
     : m_window(window)
     , m_label(std::move(label))
     , m_events(events)
@@ -40,7 +40,7 @@ GtkDropTarget::GtkDropTarget(GtkWidget* window, GtkWidget* engine_widget, std::s
     };
 }
 
-GtkDropTarget::~GtkDropTarget()
+FileDropTarget::~FileDropTarget()
 {
     for (auto handler : m_handlers)
         g_signal_handler_disconnect(m_window, handler);
@@ -48,21 +48,21 @@ GtkDropTarget::~GtkDropTarget()
         g_source_remove(m_pending_leave);
 }
 
-void GtkDropTarget::emit(DragPhase phase, std::vector<std::string> paths, gint x, gint y)
+void FileDropTarget::emit(DragPhase phase, std::vector<std::string> paths, gint x, gint y)
 {
     auto scale = gtk_widget_get_scale_factor(m_window);
     m_events.emit(DragEvent { m_label, phase, std::move(paths), PhysicalPosition { x * scale, y * scale } });
 }
 
-void GtkDropTarget::request_files(GdkDragContext* context, guint time, AwaitedData purpose)
+void FileDropTarget::request_files(GdkDragContext* context, guint time, AwaitedData purpose)
 {
     m_awaited = purpose;
     gtk_drag_get_data(m_window, context, gdk_atom_intern_static_string("text/uri-list"), time);
 }
 
-gboolean GtkDropTarget::on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data)
+gboolean FileDropTarget::on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data)
 {
-    auto& self = *static_cast<GtkDropTarget*>(data);
+    auto& self = *static_cast<FileDropTarget*>(data);
     if (self.m_pending_leave != 0) {
         // The pointer came back before the leave was delivered: still inside.
         g_source_remove(self.m_pending_leave);
@@ -78,18 +78,18 @@ gboolean GtkDropTarget::on_motion(GtkWidget*, GdkDragContext* context, gint x, g
     return TRUE;
 }
 
-void GtkDropTarget::on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data)
+void FileDropTarget::on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data)
 {
     // GTK sends a leave just before every drop, so the leave waits a turn of
     // the loop and is dropped when a drop follows.
-    auto& self = *static_cast<GtkDropTarget*>(data);
+    auto& self = *static_cast<FileDropTarget*>(data);
     if (self.m_inside && self.m_pending_leave == 0)
         self.m_pending_leave = g_idle_add(emit_deferred_leave, data);
 }
 
-gboolean GtkDropTarget::emit_deferred_leave(gpointer data)
+gboolean FileDropTarget::emit_deferred_leave(gpointer data)
 {
-    auto& self = *static_cast<GtkDropTarget*>(data);
+    auto& self = *static_cast<FileDropTarget*>(data);
     self.m_pending_leave = 0;
     if (self.m_inside && self.m_awaited != AwaitedData::ForDrop) {
         self.m_inside = false;
@@ -98,17 +98,17 @@ gboolean GtkDropTarget::emit_deferred_leave(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-gboolean GtkDropTarget::on_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data)
+gboolean FileDropTarget::on_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data)
 {
-    auto& self = *static_cast<GtkDropTarget*>(data);
+    auto& self = *static_cast<FileDropTarget*>(data);
     self.request_files(context, time, AwaitedData::ForDrop);
     return TRUE;
 }
 
-void GtkDropTarget::on_data(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection, guint,
+void FileDropTarget::on_data(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* selection, guint,
     guint time, gpointer data)
 {
-    auto& self = *static_cast<GtkDropTarget*>(data);
+    auto& self = *static_cast<FileDropTarget*>(data);
     auto awaited = std::exchange(self.m_awaited, AwaitedData::None);
     if (awaited == AwaitedData::ForEnter) {
         self.emit(DragPhase::Enter, paths_of(selection), x, y);

@@ -3,7 +3,7 @@
 #include "config/app_configuration.h"
 #include "shell/extension.h"
 #include "shell/gtk/engine_loader.h"
-#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/gtk_desktop_window.h"
 #include "shell/gtk/loop_dispatcher.h"
 #include "shell/page_events.h"
 #include "shell/window_services.h"
@@ -17,10 +17,10 @@ namespace tallygrove::shell {
 
 // The running shell on GTK: owns the configuration, the extensions, the
 // engine and the open windows, and runs the event loop.
-class GtkShell final : public WindowServices, private WindowObserver {
+class DesktopShell final : public WindowServices, private WindowObserver {
 public:
-    GtkShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration);
-    ~GtkShell() override;
+    DesktopShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration);
+    ~DesktopShell() override;
 
     // Runs the start-up hooks, in registration order.
     [[nodiscard]] Result<void> initialize_extensions();
@@ -30,12 +30,12 @@ public:
     int run_loop();
 
     Result<std::vector<MonitorBounds>> monitors() override;
-    std::vector<std::shared_ptr<Window>> open_windows() override;
-    std::shared_ptr<Window> window_by_label(std::string_view label) override;
+    std::vector<std::shared_ptr<ShellWindow>> open_windows() override;
+    std::shared_ptr<ShellWindow> window_by_label(std::string_view label) override;
 
 private:
-    void on_window_event(GtkShellWindow& window, WindowEvent const& event) override;
-    void on_window_destroyed(GtkShellWindow& window) override;
+    void on_window_event(DesktopWindow& window, WindowEvent const& event) override;
+    void on_window_destroyed(DesktopWindow& window) override;
 
     static gboolean create_configured_windows(gpointer self);
     static gboolean on_exit_signal(gpointer self);
@@ -56,7 +56,7 @@ private:
 
     // Guards the list, which other threads read through the window services.
     std::mutex m_windows_lock;
-    std::vector<std::shared_ptr<GtkShellWindow>> m_windows;
+    std::vector<std::shared_ptr<DesktopWindow>> m_windows;
 };
 
 }

@@ -3,9 +3,9 @@
 #include "config/app_identity.h"
 #include "config/window_definition.h"
 #include "shell/gtk/engine.h"
-#include "shell/gtk/gtk_drop_target.h"
+#include "shell/gtk/gtk_file_drop_target.h"
 #include "shell/gtk/loop_dispatcher.h"
-#include "shell/window.h"
+#include "shell/shell_window.h"
 #include "shell/window_event.h"
 
 #include <functional>
@@ -15,14 +15,14 @@
 
 namespace tallygrove::shell {
 
-class GtkShellWindow;
+class DesktopWindow;
 
 // How a window tells the shell what happened to it; called on the loop thread.
 class WindowObserver {
 public:
     virtual ~WindowObserver() = default;
-    virtual void on_window_event(GtkShellWindow& window, WindowEvent const& event) = 0;
-    virtual void on_window_destroyed(GtkShellWindow& window) = 0;
+    virtual void on_window_event(DesktopWindow& window, WindowEvent const& event) = 0;
+    virtual void on_window_destroyed(DesktopWindow& window) = 0;
 };
 
 struct WindowEnvironment {
@@ -34,13 +34,13 @@ struct WindowEnvironment {
 };
 
 // A toplevel with one engine view filling it. The toolkit objects are touched
-// on the loop thread only; the Window calls get there through the dispatcher.
-class GtkShellWindow final : public Window, public std::enable_shared_from_this<GtkShellWindow> {
+// on the loop thread only; the ShellWindow calls get there through the dispatcher.
+class DesktopWindow final : public ShellWindow, public std::enable_shared_from_this<DesktopWindow> {
 public:
     // Creates, configures and (as defined) shows the window. Loop thread only.
-    [[nodiscard]] static Result<std::shared_ptr<GtkShellWindow>> create(WindowDefinition const& definition,
+    [[nodiscard]] static Result<std::shared_ptr<DesktopWindow>> create(WindowDefinition const& definition,
         WindowEnvironment environment);
-    ~GtkShellWindow() override;
+    ~DesktopWindow() override;
 
     std::string const& label() const override { return m_label; }
 
@@ -61,7 +61,7 @@ public:
     Result<void> focus() override;
 
 private:
-    GtkShellWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer);
+    DesktopWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer);
 
     template<typename T>
     Result<T> on_loop(std::function<Result<T>(GtkWindow*)> task);
@@ -78,7 +78,7 @@ private:
     WindowObserver& m_observer;
     GtkWidget* m_window { nullptr };
     std::unique_ptr<EngineView> m_view;
-    std::unique_ptr<GtkDropTarget> m_drop_target;
+    std::unique_ptr<FileDropTarget> m_drop_target;
     std::optional<PhysicalPosition> m_last_position;
     std::optional<PhysicalSize> m_last_size;
 };

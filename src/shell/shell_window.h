@@ -14,9 +14,9 @@ enum class Fullscreen { Off, On };
 // command may be called from any thread; calls from other threads are carried
 // over to the event-loop thread, and fail at once (never block) once the loop
 // can no longer serve them or the window is gone.
-class Window {
+class ShellWindow {
 public:
-    virtual ~Window() = default;
+    virtual ~ShellWindow() = default;
 
     virtual std::string const& label() const = 0;
 

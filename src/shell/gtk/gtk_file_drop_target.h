@@ -12,12 +12,12 @@
 
 namespace tallygrove::shell {
 
-class GtkDropTarget {
+class FileDropTarget {
 public:
-    GtkDropTarget(GtkWidget* window, GtkWidget* engine_widget, std::string label, PageEventChannel& events);
-    ~GtkDropTarget();
-    GtkDropTarget(GtkDropTarget const&) = delete;
-    GtkDropTarget& operator=(GtkDropTarget const&) = delete;
+    FileDropTarget(GtkWidget* window, GtkWidget* engine_widget, std::string label, PageEventChannel& events);
+    ~FileDropTarget();
+    FileDropTarget(FileDropTarget const&) = delete;
+    FileDropTarget& operator=(FileDropTarget const&) = delete;
 
 private:
     enum class AwaitedData { None, ForEnter, ForDrop };

@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/gtk_desktop_shell.h"
 
 #include "platform/fatal_exit.h"
 #include "shell/gtk/missing_runtime_dialog.h"
@@ -26,7 +26,7 @@ std::string display_failure()
 
 }
 
-GtkShell::GtkShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration)
+DesktopShell::DesktopShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration)
     : m_configuration(std::move(configuration))
     , m_extensions(std::move(extensions))
     , m_context { m_configuration, *this, m_page_events }
@@ -34,14 +34,14 @@ GtkShell::GtkShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfig
 {
 }
 
-GtkShell::~GtkShell()
+DesktopShell::~DesktopShell()
 {
     for (auto source : m_signal_sources)
         g_source_remove(source);
     g_main_loop_unref(m_loop);
 }
 
-Result<void> GtkShell::initialize_extensions()
+Result<void> DesktopShell::initialize_extensions()
 {
     for (auto& extension : m_extensions) {
         if (auto started = extension->initialize(m_context); !started)
@@ -51,7 +51,7 @@ Result<void> GtkShell::initialize_extensions()
     return {};
 }
 
-int GtkShell::run_loop()
+int DesktopShell::run_loop()
 {
     for (int signal_number : exit_signals)
         m_signal_sources.push_back(g_unix_signal_add(signal_number, on_exit_signal, this));
@@ -67,9 +67,9 @@ int GtkShell::run_loop()
     return m_exit_code;
 }
 
-gboolean GtkShell::create_configured_windows(gpointer data)
+gboolean DesktopShell::create_configured_windows(gpointer data)
 {
-    auto& self = *static_cast<GtkShell*>(data);
+    auto& self = *static_cast<DesktopShell*>(data);
     for (auto const& definition : self.m_configuration.windows) {
         if (!definition.create)
             continue;
@@ -79,7 +79,7 @@ gboolean GtkShell::create_configured_windows(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-Engine* GtkShell::engine()
+Engine* DesktopShell::engine()
 {
     if (m_engine)
         return m_engine.get();
@@ -93,9 +93,9 @@ Engine* GtkShell::engine()
     return m_engine.get();
 }
 
-Result<void> GtkShell::create_window(WindowDefinition const& definition)
+Result<void> DesktopShell::create_window(WindowDefinition const& definition)
 {
-    auto window = GtkShellWindow::create(definition,
+    auto window = DesktopWindow::create(definition,
         WindowEnvironment { m_configuration.identity, *engine(), m_dispatcher, *this, m_page_events });
     if (!window)
         return window.error();
@@ -108,21 +108,21 @@ Result<void> GtkShell::create_window(WindowDefinition const& definition)
     return {};
 }
 
-void GtkShell::fail_setup(std::string const& description)
+void DesktopShell::fail_setup(std::string const& description)
 {
     // A window that cannot be created leaves the loop and the run at once.
     exit_with_line("Failed to setup app: " + description);
 }
 
-void GtkShell::on_window_event(GtkShellWindow& window, WindowEvent const& event)
+void DesktopShell::on_window_event(DesktopWindow& window, WindowEvent const& event)
 {
     for (auto& extension : m_extensions)
         extension->on_window_event(window, event);
 }
 
-void GtkShell::on_window_destroyed(GtkShellWindow& window)
+void DesktopShell::on_window_destroyed(DesktopWindow& window)
 {
-    std::shared_ptr<GtkShellWindow> closed;
+    std::shared_ptr<DesktopWindow> closed;
     bool none_left = false;
     {
         std::lock_guard guard(m_windows_lock);
@@ -137,26 +137,26 @@ void GtkShell::on_window_destroyed(GtkShellWindow& window)
     // The window is still inside its own destroy handler: let it go a turn later.
     if (closed)
         g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer) { return G_SOURCE_REMOVE; },
-            new std::shared_ptr<GtkShellWindow>(std::move(closed)),
-            [](gpointer held) { delete static_cast<std::shared_ptr<GtkShellWindow>*>(held); });
+            new std::shared_ptr<DesktopWindow>(std::move(closed)),
+            [](gpointer held) { delete static_cast<std::shared_ptr<DesktopWindow>*>(held); });
     // Closing the last window is an exit request that nothing vetoes.
     if (none_left)
         request_exit(0);
 }
 
-gboolean GtkShell::on_exit_signal(gpointer data)
+gboolean DesktopShell::on_exit_signal(gpointer data)
 {
-    static_cast<GtkShell*>(data)->request_exit(0);
+    static_cast<DesktopShell*>(data)->request_exit(0);
     return G_SOURCE_CONTINUE;
 }
 
-void GtkShell::request_exit(int code)
+void DesktopShell::request_exit(int code)
 {
     m_exit_code = code;
     g_main_loop_quit(m_loop);
 }
 
-Result<std::vector<MonitorBounds>> GtkShell::monitors()
+Result<std::vector<MonitorBounds>> DesktopShell::monitors()
 {
     return m_dispatcher.call<std::vector<MonitorBounds>>([]() -> Result<std::vector<MonitorBounds>> {
         GdkDisplay* display = gdk_display_get_default();
@@ -175,13 +175,13 @@ Result<std::vector<MonitorBounds>> GtkShell::monitors()
     });
 }
 
-std::vector<std::shared_ptr<Window>> GtkShell::open_windows()
+std::vector<std::shared_ptr<ShellWindow>> DesktopShell::open_windows()
 {
     std::lock_guard guard(m_windows_lock);
     return { m_windows.begin(), m_windows.end() };
 }
 
-std::shared_ptr<Window> GtkShell::window_by_label(std::string_view label)
+std::shared_ptr<ShellWindow> DesktopShell::window_by_label(std::string_view label)
 {
     std::lock_guard guard(m_windows_lock);
     for (auto const& window : m_windows) {
@@ -201,7 +201,7 @@ Result<void> run_shell_backend(std::vector<std::unique_ptr<Extension>> extension
     if (!gtk_init_check(nullptr, nullptr))
         return make_error(display_failure());
 
-    auto shell = std::make_unique<GtkShell>(std::move(extensions), std::move(configuration));
+    auto shell = std::make_unique<DesktopShell>(std::move(extensions), std::move(configuration));
     if (auto initialized = shell->initialize_extensions(); !initialized)
         return initialized.error();
     int exit_code = shell->run_loop();

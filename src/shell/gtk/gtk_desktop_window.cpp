@@ -1,4 +1,4 @@
-#include "shell/gtk/gtk_window.h"
+#include "shell/gtk/gtk_desktop_window.h"
 
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/gtk/view_settings.h"
@@ -38,14 +38,14 @@ int to_logical(double physical, int scale)
 
 }
 
-GtkShellWindow::GtkShellWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer)
+DesktopWindow::DesktopWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer)
     : m_label(std::move(label))
     , m_dispatcher(dispatcher)
     , m_observer(observer)
 {
 }
 
-GtkShellWindow::~GtkShellWindow()
+DesktopWindow::~DesktopWindow()
 {
     if (m_window == nullptr)
         return;
@@ -55,7 +55,7 @@ GtkShellWindow::~GtkShellWindow()
     gtk_widget_destroy(m_window);
 }
 
-Result<std::shared_ptr<GtkShellWindow>> GtkShellWindow::create(WindowDefinition const& definition,
+Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition const& definition,
     WindowEnvironment environment)
 {
     auto settings = prepare_view_settings(definition, environment.identity);
@@ -65,52 +65,52 @@ Result<std::shared_ptr<GtkShellWindow>> GtkShellWindow::create(WindowDefinition 
     if (!view)
         return view.error();
 
-    std::shared_ptr<GtkShellWindow> window(
-        new GtkShellWindow(definition.label, environment.dispatcher, environment.observer));
+    std::shared_ptr<DesktopWindow> window(
+        new DesktopWindow(definition.label, environment.dispatcher, environment.observer));
     window->m_view = std::move(view).value();
     window->m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* native = GTK_WINDOW(window->m_window);
     apply_definition(native, definition);
     gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
     if (definition.drag_drop_enabled)
-        window->m_drop_target = std::make_unique<GtkDropTarget>(window->m_window, window->m_view->widget(),
+        window->m_drop_target = std::make_unique<FileDropTarget>(window->m_window, window->m_view->widget(),
             definition.label, environment.page_events);
     window->connect_signals();
     present_as_defined(native, definition);
     return window;
 }
 
-void GtkShellWindow::connect_signals()
+void DesktopWindow::connect_signals()
 {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 }
 
-gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)
+gboolean DesktopWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
-    auto& self = *static_cast<GtkShellWindow*>(data);
+    auto& self = *static_cast<DesktopWindow*>(data);
     self.m_observer.on_window_event(self, CloseRequested {});
     // Nothing vetoes a close: the toolkit goes on to destroy the window.
     return FALSE;
 }
 
-gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data)
+gboolean DesktopWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data)
 {
-    static_cast<GtkShellWindow*>(data)->report_geometry_changes();
+    static_cast<DesktopWindow*>(data)->report_geometry_changes();
     return FALSE;
 }
 
-void GtkShellWindow::on_destroy(GtkWidget*, gpointer data)
+void DesktopWindow::on_destroy(GtkWidget*, gpointer data)
 {
-    auto& self = *static_cast<GtkShellWindow*>(data);
+    auto& self = *static_cast<DesktopWindow*>(data);
     self.m_drop_target.reset();
     self.m_window = nullptr;
     self.m_view.reset();
     self.m_observer.on_window_destroyed(self);
 }
 
-void GtkShellWindow::report_geometry_changes()
+void DesktopWindow::report_geometry_changes()
 {
     auto position = outer_position();
     auto size = inner_size();
@@ -125,7 +125,7 @@ void GtkShellWindow::report_geometry_changes()
 }
 
 template<typename T>
-Result<T> GtkShellWindow::on_loop(std::function<Result<T>(GtkWindow*)> task)
+Result<T> DesktopWindow::on_loop(std::function<Result<T>(GtkWindow*)> task)
 {
     auto self = shared_from_this();
     return m_dispatcher.call<T>([self, task = std::move(task)]() -> Result<T> {
@@ -135,7 +135,7 @@ Result<T> GtkShellWindow::on_loop(std::function<Result<T>(GtkWindow*)> task)
     });
 }
 
-Result<PhysicalSize> GtkShellWindow::inner_size()
+Result<PhysicalSize> DesktopWindow::inner_size()
 {
     return on_loop<PhysicalSize>([](GtkWindow* window) -> Result<PhysicalSize> {
         if (auto exact = x11_inner_size(gtk_widget_get_window(GTK_WIDGET(window))))
@@ -144,7 +144,7 @@ Result<PhysicalSize> GtkShellWindow::inner_size()
     });
 }
 
-Result<PhysicalPosition> GtkShellWindow::outer_position()
+Result<PhysicalPosition> DesktopWindow::outer_position()
 {
     return on_loop<PhysicalPosition>([](GtkWindow* window) -> Result<PhysicalPosition> {
         if (auto exact = x11_outer_position(gtk_widget_get_window(GTK_WIDGET(window))))
@@ -153,7 +153,7 @@ Result<PhysicalPosition> GtkShellWindow::outer_position()
     });
 }
 
-Result<bool> GtkShellWindow::has_state(GdkWindowState state)
+Result<bool> DesktopWindow::has_state(GdkWindowState state)
 {
     return on_loop<bool>([state](GtkWindow* window) -> Result<bool> {
         GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
@@ -161,21 +161,21 @@ Result<bool> GtkShellWindow::has_state(GdkWindowState state)
     });
 }
 
-Result<bool> GtkShellWindow::is_maximized() { return has_state(GDK_WINDOW_STATE_MAXIMIZED); }
-Result<bool> GtkShellWindow::is_minimized() { return has_state(GDK_WINDOW_STATE_ICONIFIED); }
-Result<bool> GtkShellWindow::is_fullscreen() { return has_state(GDK_WINDOW_STATE_FULLSCREEN); }
+Result<bool> DesktopWindow::is_maximized() { return has_state(GDK_WINDOW_STATE_MAXIMIZED); }
+Result<bool> DesktopWindow::is_minimized() { return has_state(GDK_WINDOW_STATE_ICONIFIED); }
+Result<bool> DesktopWindow::is_fullscreen() { return has_state(GDK_WINDOW_STATE_FULLSCREEN); }
 
-Result<bool> GtkShellWindow::is_visible()
+Result<bool> DesktopWindow::is_visible()
 {
     return on_loop<bool>([](GtkWindow* window) -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(window)); });
 }
 
-Result<bool> GtkShellWindow::has_decorations()
+Result<bool> DesktopWindow::has_decorations()
 {
     return on_loop<bool>([](GtkWindow* window) -> Result<bool> { return gtk_window_get_decorated(window); });
 }
 
-Result<void> GtkShellWindow::set_decorations(Decorations decorations)
+Result<void> DesktopWindow::set_decorations(Decorations decorations)
 {
     return on_loop<void>([decorations](GtkWindow* window) -> Result<void> {
         gtk_window_set_decorated(window, decorations == Decorations::On);
@@ -183,7 +183,7 @@ Result<void> GtkShellWindow::set_decorations(Decorations decorations)
     });
 }
 
-Result<void> GtkShellWindow::set_outer_position(PhysicalPosition position)
+Result<void> DesktopWindow::set_outer_position(PhysicalPosition position)
 {
     return on_loop<void>([position](GtkWindow* window) -> Result<void> {
         auto scale = scale_of(window);
@@ -192,7 +192,7 @@ Result<void> GtkShellWindow::set_outer_position(PhysicalPosition position)
     });
 }
 
-Result<void> GtkShellWindow::set_inner_size(PhysicalSize size)
+Result<void> DesktopWindow::set_inner_size(PhysicalSize size)
 {
     return on_loop<void>([size](GtkWindow* window) -> Result<void> {
         if (size.width == 0 || size.height == 0)
@@ -203,7 +203,7 @@ Result<void> GtkShellWindow::set_inner_size(PhysicalSize size)
     });
 }
 
-Result<void> GtkShellWindow::maximize()
+Result<void> DesktopWindow::maximize()
 {
     return on_loop<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_maximize(window);
@@ -211,7 +211,7 @@ Result<void> GtkShellWindow::maximize()
     });
 }
 
-Result<void> GtkShellWindow::set_fullscreen(Fullscreen fullscreen)
+Result<void> DesktopWindow::set_fullscreen(Fullscreen fullscreen)
 {
     return on_loop<void>([fullscreen](GtkWindow* window) -> Result<void> {
         if (fullscreen == Fullscreen::On)
@@ -222,7 +222,7 @@ Result<void> GtkShellWindow::set_fullscreen(Fullscreen fullscreen)
     });
 }
 
-Result<void> GtkShellWindow::show()
+Result<void> DesktopWindow::show()
 {
     return on_loop<void>([](GtkWindow* window) -> Result<void> {
         gtk_widget_show(GTK_WIDGET(window));
@@ -230,7 +230,7 @@ Result<void> GtkShellWindow::show()
     });
 }
 
-Result<void> GtkShellWindow::focus()
+Result<void> DesktopWindow::focus()
 {
     return on_loop<void>([](GtkWindow* window) -> Result<void> {
         gtk_window_present(window);
