@@ -3,6 +3,7 @@
 
 #include "config/configuration_builder.h"
 #include "platform/fatal_exit.h"
+#include "platform/quit_signals.h"
 #include "platform/worker_thread.h"
 #include "shell/shell_builder.h"
 
@@ -19,6 +20,9 @@ constexpr WorkerThreadOptions configuration_worker { "config-builder", 8 * 1024 
 // Arguments are deliberately not taken: the program acts on none.
 int main()
 {
+    // A quit that arrives before the event loop runs is kept for it.
+    remember_early_quit_signals();
+
     shell::ShellBuilder builder;
     // No extension is registered yet; the window placement memory will be
     // the only one, under "window-state".

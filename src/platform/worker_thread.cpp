@@ -1,5 +1,8 @@
 #include "platform/worker_thread.h"
 
+#include "base/exception_boundary.h"
+#include "platform/fatal_exit.h"
+
 #include <cstring>
 #include <pthread.h>
 #include <string>
@@ -16,7 +19,10 @@ void* worker_main(void* argument)
 {
     auto& start = *static_cast<WorkerStart*>(argument);
     pthread_setname_np(pthread_self(), start.name.c_str());
-    start.body();
+    // An exception may not unwind into pthreads: the body simply ends
+    // without its result, which its waiting caller sees.
+    if (auto failure = run_guarded(start.body))
+        run_guarded([&] { report_failure("worker thread \"" + start.name + "\" failed", *failure); });
     return nullptr;
 }
 

@@ -17,7 +17,8 @@ struct WorkerThreadOptions {
 
 // Runs `body` on a new thread with the given stack and name, and waits for
 // it. Fails, without running `body`, when the thread cannot be started; the
-// error is the system's description of why.
+// error is the system's description of why. A body that throws is reported
+// on standard error and simply ends; the exception goes no further.
 [[nodiscard]] Result<void> run_on_worker_thread(WorkerThreadOptions options, std::function<void()> body);
 
 }

@@ -1,5 +1,8 @@
 #include "shell/page_events.h"
 
+#include "base/exception_boundary.h"
+#include "platform/fatal_exit.h"
+
 namespace tallygrove::shell {
 
 char const* drag_event_name(DragPhase phase)
@@ -23,16 +26,26 @@ void PageEventChannel::listen(DragListener listener)
     m_listeners.push_back(std::move(listener));
 }
 
-void PageEventChannel::emit(DragEvent const& event)
+void PageEventChannel::emit(DragEvent const& event) noexcept
 {
+    auto report = [&](char const* what, std::string const& failure) {
+        run_guarded([&] { report_failure(std::string(what) + " " + drag_event_name(event.phase) + " failed", failure); });
+    };
     // Copy first so that a listener may subscribe another without deadlock.
     std::vector<DragListener> listeners;
-    {
-        std::lock_guard guard(m_listeners_lock);
-        listeners = m_listeners;
+    if (auto failure = run_guarded([&] {
+            std::lock_guard guard(m_listeners_lock);
+            listeners = m_listeners;
+        })) {
+        report("raising", *failure);
+        return;
     }
-    for (auto const& listener : listeners)
-        listener(event);
+    // Events are raised from toolkit callbacks: a listener that throws is
+    // reported and the others still hear the event.
+    for (auto const& listener : listeners) {
+        if (auto failure = run_guarded([&] { listener(event); }))
+            report("a listener of", *failure);
+    }
 }
 
 }

@@ -31,7 +31,9 @@ public:
     using DragListener = std::function<void(DragEvent const&)>;
 
     void listen(DragListener listener);
-    void emit(DragEvent const& event);
+    // Calls every listener in turn; one that throws is reported on standard
+    // error and does not keep the event from the others. Never throws.
+    void emit(DragEvent const& event) noexcept;
 
 private:
     std::mutex m_listeners_lock;

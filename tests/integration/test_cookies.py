@@ -7,6 +7,8 @@ that request says whether the program brought back what an earlier run was given
 import signal
 import sqlite3
 
+import pytest
+
 from harness.standin import event_is, path_is
 
 VISIT_COOKIE = "tallygrove_visit"
@@ -81,3 +83,39 @@ def test_visit_cookie_survives_a_restart_in_the_same_profile(standin, launch, bu
     assert sent_again.get(VISIT_COOKIE) == visit, (
         f"the restarted program sent {sent_again}, not the visit cookie {visit}")
     assert page_saw_again.get(VISIT_COOKIE) == visit
+
+
+def run_until_note_stored_then_end(standin, launch, program_binary, profile, end):
+    """Starts the program, waits until its page has written its note to localStorage and ends the
+    program at once with end(program, wid); returns (the note the page found, the note it left)."""
+    since = standin.mark()
+    program = launch(program_binary, profile=profile)
+    wid = program.wait_window()
+    load = standin.wait_for_report(event_is("load", href=standin.url), since=since,
+                                   context=program.diagnostics)
+    stored = standin.wait_for_report(event_is("note-stored"), since=since, context=program.diagnostics)
+    end(program, wid)
+    assert program.wait_exit() == 0, program.diagnostics()
+    return load["client"]["stored_note"], stored["client"]["note"]
+
+
+def close_window(program, wid):
+    program.close(wid)
+
+
+def terminate(program, _wid):
+    program.send_signal(signal.SIGTERM)
+
+
+@pytest.mark.parametrize("end", [close_window, terminate], ids=["closed", "sigterm"])
+def test_local_storage_written_just_before_the_end_survives_a_restart(standin, launch, build_config,
+                                                                        profile, end):
+    program_binary = build_config.binary("program")
+    found, left = run_until_note_stored_then_end(standin, launch, program_binary, profile, end)
+    assert found is None, f"a new profile already held a note: {found}"
+    assert left, "the page could not write its note"
+    # Each run is ended right after its page wrote, and the next run must find exactly that note.
+    for _round in range(2):
+        found, new_note = run_until_note_stored_then_end(standin, launch, program_binary, profile, end)
+        assert found == left, f"the page found {found!r}, not the note {left!r} written before the end"
+        left = new_note

@@ -19,6 +19,19 @@ std::string last_dl_error()
     return text != nullptr ? text : "unknown loader error";
 }
 
+// dlsym may rightly return null for a symbol that exists, so only dlerror
+// tells a failure; it must be cleared first, or it reports an older one.
+void* find_symbol(void* library, char const* name, std::string& failure)
+{
+    dlerror();
+    void* symbol = dlsym(library, name);
+    if (char const* text = dlerror())
+        failure = text;
+    else if (symbol == nullptr)
+        failure = std::string("symbol ") + name + " is null";
+    return symbol;
+}
+
 EngineLoadError missing(std::string description)
 {
     return { EngineFailure::RuntimeMissing, std::move(description) };
@@ -30,10 +43,15 @@ std::optional<EngineLoadError> check_engine_runtime()
     void* library = dlopen(engine_library, RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr)
         return missing("the browser engine library is not installed: " + last_dl_error());
-    void* symbol = dlsym(library, "webkit_get_major_version");
+    std::string failure;
+    void* symbol = find_symbol(library, "webkit_get_major_version", failure);
+    if (symbol == nullptr)
+        return missing("the browser engine library is not usable: " + failure);
+    // dladdr sets no error text of its own; say what it could not do.
     Dl_info info {};
-    if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fname == nullptr)
-        return missing("the browser engine library is not usable: " + last_dl_error());
+    if (dladdr(symbol, &info) == 0 || info.dli_fname == nullptr)
+        return missing("the browser engine library is not usable: the loader cannot tell which file "
+                       + std::string(engine_library) + " was loaded from");
 
     auto helpers = engine_helper_folder(info.dli_fname);
     for (char const* helper : engine_helpers) {
@@ -57,12 +75,16 @@ EngineLoadResult load_engine()
     void* module = dlopen(module_path->c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
         return EngineLoadError { EngineFailure::ModuleUnusable, "cannot load the engine module: " + last_dl_error() };
-    auto create = reinterpret_cast<CreateEngineFunction>(dlsym(module, create_engine_symbol));
+    std::string failure;
+    auto create = reinterpret_cast<CreateEngineFunction>(find_symbol(module, create_engine_symbol, failure));
     if (create == nullptr)
-        return EngineLoadError { EngineFailure::ModuleUnusable, "the engine module is damaged: " + last_dl_error() };
+        return EngineLoadError { EngineFailure::ModuleUnusable, "the engine module is damaged: " + failure };
     // The module stays loaded for the life of the process: the engine's
     // objects and signal handlers point into it.
-    return std::unique_ptr<Engine>(create());
+    std::unique_ptr<Engine> engine(create());
+    if (!engine)
+        return EngineLoadError { EngineFailure::ModuleUnusable, "the engine module could not start the browser engine" };
+    return engine;
 }
 
 }

@@ -1,20 +1,18 @@
 #include "shell/gtk/gtk_desktop_shell.h"
 
+#include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
+#include "shell/gtk/gtk_quit_signals.h"
 #include "shell/gtk/missing_runtime_dialog.h"
 #include "shell/shell_builder.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <csignal>
-#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 namespace tallygrove::shell {
 namespace {
-
-// Session logout, kill and Ctrl+C all mean "quit" to a desktop program.
-constexpr int exit_signals[] = { SIGTERM, SIGINT, SIGHUP };
 
 std::string display_failure()
 {
@@ -26,57 +24,113 @@ std::string display_failure()
 
 }
 
-DesktopShell::DesktopShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration)
+DesktopShell::DesktopShell(ExtensionList extensions, AppConfiguration configuration)
     : m_configuration(std::move(configuration))
-    , m_extensions(std::move(extensions))
-    , m_context { m_configuration, *this, m_page_events }
+    , m_dispatcher(std::make_shared<LoopDispatcher>())
     , m_loop(g_main_loop_new(nullptr, FALSE))
+    , m_context { m_configuration, *this, m_page_events }
+    , m_extensions(std::move(extensions))
 {
 }
 
 DesktopShell::~DesktopShell()
 {
-    for (auto source : m_signal_sources)
-        g_source_remove(source);
+    // Normally run() has done all of this already; these are no-ops then.
+    m_dispatcher->close();
+    end_extensions();
+    close_windows();
+    release_engine();
     g_main_loop_unref(m_loop);
 }
 
 Result<void> DesktopShell::initialize_extensions()
 {
-    for (auto& extension : m_extensions) {
-        if (auto started = extension->initialize(m_context); !started)
-            return make_error("extension \"" + std::string(extension->name())
-                + "\" failed to initialise: " + started.error().message);
-    }
-    return {};
+    return shell::initialize_extensions(m_extensions, m_context);
 }
 
-int DesktopShell::run_loop()
+int DesktopShell::run()
 {
-    for (int signal_number : exit_signals)
-        m_signal_sources.push_back(g_unix_signal_add(signal_number, on_exit_signal, this));
-    g_idle_add_full(G_PRIORITY_HIGH, create_configured_windows, this, nullptr);
+    bool quit_already = watch_quit_signals();
+    {
+        ScopedQuitHandler quit_loop([this] { request_exit(0); });
+        if (quit_already) {
+            // A quit that came before the loop ends it as soon as it runs,
+            // before any window is made.
+            request_exit(0);
+        } else {
+            g_idle_add_full(G_PRIORITY_HIGH, create_configured_windows, this, nullptr);
+        }
+        g_main_loop_run(m_loop);
+    }
+    // From here on a quit signal is swallowed: the shell is already ending,
+    // and a repeated Ctrl+C must not cut the exit hook short.
+    ScopedQuitHandler ignore_quits(nullptr);
 
-    g_main_loop_run(m_loop);
-
-    // From here on other threads get an error at once; calls made on this
+    // Other threads get an error at once from now on; calls made on this
     // thread still reach the windows that are open.
-    m_dispatcher.close();
-    for (auto& extension : m_extensions)
-        extension->on_exit();
+    m_dispatcher->close();
+    notify_extensions(m_extensions, "the exit hook", [](Extension& extension) { extension.on_exit(); });
+    end_extensions();
+    close_windows();
+    release_engine();
     return m_exit_code;
+}
+
+void DesktopShell::request_exit(int code)
+{
+    m_exit_code = code;
+    if (g_main_loop_is_running(m_loop))
+        g_main_loop_quit(m_loop);
+    else
+        // Not yet running: the quit waits for the loop, as a queued one would.
+        g_idle_add_full(G_PRIORITY_HIGH, [](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        }, g_main_loop_ref(m_loop), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+}
+
+void DesktopShell::end_extensions()
+{
+    // Their destructors may join workers that still call the window services.
+    ExtensionList ending;
+    ending.swap(m_extensions);
+    ending.clear();
+}
+
+void DesktopShell::close_windows()
+{
+    std::vector<std::shared_ptr<DesktopWindow>> closing;
+    {
+        std::lock_guard guard(m_windows_lock);
+        closing.swap(m_windows);
+    }
+    // The toolkit is called on this thread only; a thread that still holds
+    // one of these windows finds it closed.
+    for (auto& window : closing)
+        window->close();
+}
+
+void DesktopShell::release_engine()
+{
+    m_engine.reset();
 }
 
 gboolean DesktopShell::create_configured_windows(gpointer data)
 {
     auto& self = *static_cast<DesktopShell*>(data);
-    for (auto const& definition : self.m_configuration.windows) {
+    if (auto failure = run_guarded([&] { self.create_windows(); }))
+        self.fail_setup(*failure);
+    return G_SOURCE_REMOVE;
+}
+
+void DesktopShell::create_windows()
+{
+    for (auto const& definition : m_configuration.windows) {
         if (!definition.create)
             continue;
-        if (auto created = self.create_window(definition); !created)
-            self.fail_setup(created.error().message);
+        if (auto created = create_window(definition); !created)
+            fail_setup(created.error().message);
     }
-    return G_SOURCE_REMOVE;
 }
 
 Engine* DesktopShell::engine()
@@ -103,8 +157,9 @@ Result<void> DesktopShell::create_window(WindowDefinition const& definition)
         std::lock_guard guard(m_windows_lock);
         m_windows.push_back(window.value());
     }
-    for (auto& extension : m_extensions)
-        extension->on_window_created(*window.value());
+    auto& created = *window.value();
+    notify_extensions(m_extensions, "the window-created hook",
+        [&](Extension& extension) { extension.on_window_created(created); });
     return {};
 }
 
@@ -116,8 +171,8 @@ void DesktopShell::fail_setup(std::string const& description)
 
 void DesktopShell::on_window_event(DesktopWindow& window, WindowEvent const& event)
 {
-    for (auto& extension : m_extensions)
-        extension->on_window_event(window, event);
+    notify_extensions(m_extensions, "the window-event hook",
+        [&](Extension& extension) { extension.on_window_event(window, event); });
 }
 
 void DesktopShell::on_window_destroyed(DesktopWindow& window)
@@ -144,21 +199,9 @@ void DesktopShell::on_window_destroyed(DesktopWindow& window)
         request_exit(0);
 }
 
-gboolean DesktopShell::on_exit_signal(gpointer data)
-{
-    static_cast<DesktopShell*>(data)->request_exit(0);
-    return G_SOURCE_CONTINUE;
-}
-
-void DesktopShell::request_exit(int code)
-{
-    m_exit_code = code;
-    g_main_loop_quit(m_loop);
-}
-
 Result<std::vector<MonitorBounds>> DesktopShell::monitors()
 {
-    return m_dispatcher.call<std::vector<MonitorBounds>>([]() -> Result<std::vector<MonitorBounds>> {
+    return m_dispatcher->call<std::vector<MonitorBounds>>([]() -> Result<std::vector<MonitorBounds>> {
         GdkDisplay* display = gdk_display_get_default();
         if (display == nullptr)
             return make_error("no display is open");
@@ -191,7 +234,7 @@ std::shared_ptr<ShellWindow> DesktopShell::window_by_label(std::string_view labe
     return nullptr;
 }
 
-Result<void> run_shell_backend(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration)
+Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration configuration)
 {
     // A Wayland client cannot place its own window, and the placement memory
     // must; on a Wayland desktop this goes through XWayland.
@@ -204,11 +247,14 @@ Result<void> run_shell_backend(std::vector<std::unique_ptr<Extension>> extension
     auto shell = std::make_unique<DesktopShell>(std::move(extensions), std::move(configuration));
     if (auto initialized = shell->initialize_extensions(); !initialized)
         return initialized.error();
-    int exit_code = shell->run_loop();
+    int exit_code = shell->run();
     shell.reset();
+    // Threads that are not ours (the toolkit's, the engine's, a worker an
+    // extension left detached) may still run; static destructors racing them
+    // could crash a clean exit. Everything worth keeping is written by now.
     std::fflush(stdout);
     std::fflush(stderr);
-    std::exit(exit_code);
+    _exit(exit_code);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "config/app_configuration.h"
 #include "shell/extension.h"
+#include "shell/extension_hooks.h"
 #include "shell/gtk/engine_loader.h"
 #include "shell/gtk/gtk_desktop_window.h"
 #include "shell/gtk/loop_dispatcher.h"
@@ -17,17 +18,25 @@ namespace tallygrove::shell {
 
 // The running shell on GTK: owns the configuration, the extensions, the
 // engine and the open windows, and runs the event loop.
+//
+// How it ends, in this order, all on the loop thread: the loop stops; other
+// threads are refused at once from then on; the extensions hear of the exit
+// while the windows still exist; the extensions are destroyed, so that any
+// worker they join still finds everything it may reach; the windows are
+// closed; the engine is let go of, so that it stores what it was told to.
 class DesktopShell final : public WindowServices, private WindowObserver {
 public:
-    DesktopShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration);
+    DesktopShell(ExtensionList extensions, AppConfiguration configuration);
     ~DesktopShell() override;
+    DesktopShell(DesktopShell const&) = delete;
+    DesktopShell& operator=(DesktopShell const&) = delete;
 
     // Runs the start-up hooks, in registration order.
     [[nodiscard]] Result<void> initialize_extensions();
 
-    // Runs the event loop until an exit is requested; returns its exit code,
-    // after the exit notification.
-    int run_loop();
+    // Runs the event loop until an exit is requested, then ends the shell as
+    // described above; returns the loop's exit code.
+    int run();
 
     Result<std::vector<MonitorBounds>> monitors() override;
     std::vector<std::shared_ptr<ShellWindow>> open_windows() override;
@@ -38,25 +47,32 @@ private:
     void on_window_destroyed(DesktopWindow& window) override;
 
     static gboolean create_configured_windows(gpointer self);
-    static gboolean on_exit_signal(gpointer self);
     [[noreturn]] void fail_setup(std::string const& description);
+    void create_windows();
     Result<void> create_window(WindowDefinition const& definition);
     Engine* engine();
     void request_exit(int code);
+    void end_extensions();
+    void close_windows();
+    void release_engine();
 
     AppConfiguration m_configuration;
-    std::vector<std::unique_ptr<Extension>> m_extensions;
-    LoopDispatcher m_dispatcher;
+    // Shared with every window, so that a window kept by another thread past
+    // the shell's end still finds a dispatcher that refuses it.
+    std::shared_ptr<LoopDispatcher> m_dispatcher;
     PageEventChannel m_page_events;
-    ShellContext m_context;
     GMainLoop* m_loop;
     int m_exit_code { 0 };
     std::unique_ptr<Engine> m_engine;
-    std::vector<guint> m_signal_sources;
 
     // Guards the list, which other threads read through the window services.
     std::mutex m_windows_lock;
     std::vector<std::shared_ptr<DesktopWindow>> m_windows;
+
+    ShellContext m_context;
+    // Last, so that they go first even when the shell is destroyed without
+    // ending in order: an extension may reach everything above.
+    ExtensionList m_extensions;
 };
 
 }

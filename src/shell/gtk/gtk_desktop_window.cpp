@@ -1,5 +1,8 @@
 #include "shell/gtk/gtk_desktop_window.h"
 
+#include "base/exception_boundary.h"
+#include "platform/fatal_exit.h"
+#include "shell/gtk/gtk_callback_guard.h"
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/gtk/view_settings.h"
 #include "shell/gtk/x11_geometry.h"
@@ -38,21 +41,40 @@ int to_logical(double physical, int scale)
 
 }
 
-DesktopWindow::DesktopWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer)
+DesktopWindow::DesktopWindow(std::string label, std::shared_ptr<LoopDispatcher> dispatcher, WindowObserver& observer)
     : m_label(std::move(label))
-    , m_dispatcher(dispatcher)
+    , m_dispatcher(std::move(dispatcher))
     , m_observer(observer)
 {
 }
 
 DesktopWindow::~DesktopWindow()
 {
+    // The shell closes every window on the loop thread before it ends, and a
+    // window closed by the user has let go of its widgets already; this may
+    // run on any thread, so it must never call the toolkit. A window still
+    // open here is a fault of the shell, and leaking its widgets is the safe
+    // way out of it.
+    if (m_window != nullptr)
+        run_guarded([&] { report_failure("window \"" + m_label + "\" was not closed on the event loop", "its widgets are leaked"); });
+}
+
+void DesktopWindow::close()
+{
     if (m_window == nullptr)
         return;
-    // The shell is going away with this window: nobody is left to notify.
+    // The shell is ending: nobody is left to notify.
     g_signal_handlers_disconnect_by_data(m_window, this);
     m_drop_target.reset();
     gtk_widget_destroy(m_window);
+    release_widgets();
+}
+
+void DesktopWindow::release_widgets()
+{
+    m_drop_target.reset();
+    m_window = nullptr;
+    m_view.reset();
 }
 
 Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition const& definition,
@@ -90,24 +112,23 @@ void DesktopWindow::connect_signals()
 gboolean DesktopWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto& self = *static_cast<DesktopWindow*>(data);
-    self.m_observer.on_window_event(self, CloseRequested {});
+    guard_callback("handling a close request", [&] { self.m_observer.on_window_event(self, CloseRequested {}); });
     // Nothing vetoes a close: the toolkit goes on to destroy the window.
     return FALSE;
 }
 
 gboolean DesktopWindow::on_configure(GtkWidget*, GdkEvent*, gpointer data)
 {
-    static_cast<DesktopWindow*>(data)->report_geometry_changes();
+    auto& self = *static_cast<DesktopWindow*>(data);
+    guard_callback("handling a configure event", [&] { self.report_geometry_changes(); });
     return FALSE;
 }
 
 void DesktopWindow::on_destroy(GtkWidget*, gpointer data)
 {
     auto& self = *static_cast<DesktopWindow*>(data);
-    self.m_drop_target.reset();
-    self.m_window = nullptr;
-    self.m_view.reset();
-    self.m_observer.on_window_destroyed(self);
+    self.release_widgets();
+    guard_callback("handling a window's destruction", [&] { self.m_observer.on_window_destroyed(self); });
 }
 
 void DesktopWindow::report_geometry_changes()
@@ -128,7 +149,7 @@ template<typename T>
 Result<T> DesktopWindow::on_loop(std::function<Result<T>(GtkWindow*)> task)
 {
     auto self = shared_from_this();
-    return m_dispatcher.call<T>([self, task = std::move(task)]() -> Result<T> {
+    return m_dispatcher->call<T>([self, task = std::move(task)]() -> Result<T> {
         if (self->m_window == nullptr)
             return make_error("window \"" + self->m_label + "\" is closed");
         return task(GTK_WINDOW(self->m_window));

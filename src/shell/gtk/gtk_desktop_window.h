@@ -28,19 +28,26 @@ public:
 struct WindowEnvironment {
     AppIdentity const& identity;
     Engine& engine;
-    LoopDispatcher& dispatcher;
+    std::shared_ptr<LoopDispatcher> dispatcher;
     WindowObserver& observer;
     PageEventChannel& page_events;
 };
 
-// A toplevel with one engine view filling it. The toolkit objects are touched
-// on the loop thread only; the ShellWindow calls get there through the dispatcher.
+// A toplevel with one engine view filling it. The toolkit objects are made,
+// touched and destroyed on the loop thread only; the ShellWindow calls get
+// there through the dispatcher. Other threads may hold a window for as long
+// as they like: once it is closed, or the shell has ended, its calls fail at
+// once, and dropping the last reference never calls the toolkit.
 class DesktopWindow final : public ShellWindow, public std::enable_shared_from_this<DesktopWindow> {
 public:
     // Creates, configures and (as defined) shows the window. Loop thread only.
     [[nodiscard]] static Result<std::shared_ptr<DesktopWindow>> create(WindowDefinition const& definition,
         WindowEnvironment environment);
     ~DesktopWindow() override;
+
+    // Destroys the toplevel and its view, without telling the shell. Loop
+    // thread only; the shell does this to the windows still open as it ends.
+    void close();
 
     std::string const& label() const override { return m_label; }
 
@@ -61,20 +68,21 @@ public:
     Result<void> focus() override;
 
 private:
-    DesktopWindow(std::string label, LoopDispatcher& dispatcher, WindowObserver& observer);
+    DesktopWindow(std::string label, std::shared_ptr<LoopDispatcher> dispatcher, WindowObserver& observer);
 
     template<typename T>
     Result<T> on_loop(std::function<Result<T>(GtkWindow*)> task);
     Result<bool> has_state(GdkWindowState state);
     void connect_signals();
     void report_geometry_changes();
+    void release_widgets();
 
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
 
     std::string m_label;
-    LoopDispatcher& m_dispatcher;
+    std::shared_ptr<LoopDispatcher> m_dispatcher;
     WindowObserver& m_observer;
     GtkWidget* m_window { nullptr };
     std::unique_ptr<EngineView> m_view;

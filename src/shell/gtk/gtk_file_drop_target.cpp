@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_file_drop_target.h"
 
 #include "shell/gtk/glib_handles.h"
+#include "shell/gtk/gtk_callback_guard.h"
 
 #include <utility>
 
@@ -62,46 +63,54 @@ void FileDropTarget::request_files(GdkDragContext* context, guint time, AwaitedD
 
 gboolean FileDropTarget::on_motion(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data)
 {
-    auto& self = *static_cast<FileDropTarget*>(data);
-    if (self.m_pending_leave != 0) {
-        // The pointer came back before the leave was delivered: still inside.
-        g_source_remove(self.m_pending_leave);
-        self.m_pending_leave = 0;
-    }
-    if (!self.m_inside) {
-        self.m_inside = true;
-        self.request_files(context, time, AwaitedData::ForEnter);
-    } else {
-        self.emit(DragPhase::Over, {}, x, y);
-    }
-    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    guard_callback("handling a drag motion", [&] {
+        auto& self = *static_cast<FileDropTarget*>(data);
+        if (self.m_pending_leave != 0) {
+            // The pointer came back before the leave was delivered: still inside.
+            g_source_remove(self.m_pending_leave);
+            self.m_pending_leave = 0;
+        }
+        if (!self.m_inside) {
+            self.m_inside = true;
+            self.request_files(context, time, AwaitedData::ForEnter);
+        } else {
+            self.emit(DragPhase::Over, {}, x, y);
+        }
+        gdk_drag_status(context, GDK_ACTION_COPY, time);
+    });
     return TRUE;
 }
 
 void FileDropTarget::on_leave(GtkWidget*, GdkDragContext*, guint, gpointer data)
 {
-    // GTK sends a leave just before every drop, so the leave waits a turn of
-    // the loop and is dropped when a drop follows.
-    auto& self = *static_cast<FileDropTarget*>(data);
-    if (self.m_inside && self.m_pending_leave == 0)
-        self.m_pending_leave = g_idle_add(emit_deferred_leave, data);
+    guard_callback("handling a drag leave", [&] {
+        // GTK sends a leave just before every drop, so the leave waits a turn of
+        // the loop and is dropped when a drop follows.
+        auto& self = *static_cast<FileDropTarget*>(data);
+        if (self.m_inside && self.m_pending_leave == 0)
+            self.m_pending_leave = g_idle_add(emit_deferred_leave, data);
+    });
 }
 
 gboolean FileDropTarget::emit_deferred_leave(gpointer data)
 {
-    auto& self = *static_cast<FileDropTarget*>(data);
-    self.m_pending_leave = 0;
-    if (self.m_inside && self.m_awaited != AwaitedData::ForDrop) {
-        self.m_inside = false;
-        self.emit(DragPhase::Leave, {}, 0, 0);
-    }
+    guard_callback("raising a drag leave", [&] {
+        auto& self = *static_cast<FileDropTarget*>(data);
+        self.m_pending_leave = 0;
+        if (self.m_inside && self.m_awaited != AwaitedData::ForDrop) {
+            self.m_inside = false;
+            self.emit(DragPhase::Leave, {}, 0, 0);
+        }
+    });
     return G_SOURCE_REMOVE;
 }
 
 gboolean FileDropTarget::on_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer data)
 {
-    auto& self = *static_cast<FileDropTarget*>(data);
-    self.request_files(context, time, AwaitedData::ForDrop);
+    guard_callback("handling a drop", [&] {
+        auto& self = *static_cast<FileDropTarget*>(data);
+        self.request_files(context, time, AwaitedData::ForDrop);
+    });
     return TRUE;
 }
 
@@ -111,12 +120,16 @@ void FileDropTarget::on_data(GtkWidget*, GdkDragContext* context, gint x, gint y
     auto& self = *static_cast<FileDropTarget*>(data);
     auto awaited = std::exchange(self.m_awaited, AwaitedData::None);
     if (awaited == AwaitedData::ForEnter) {
-        self.emit(DragPhase::Enter, paths_of(selection), x, y);
+        guard_callback("raising a drag enter", [&] { self.emit(DragPhase::Enter, paths_of(selection), x, y); });
     } else if (awaited == AwaitedData::ForDrop) {
         self.m_inside = false;
-        self.emit(DragPhase::Drop, paths_of(selection), x, y);
-        gtk_drag_finish(context, TRUE, FALSE, time);
+        bool delivered = false;
+        guard_callback("raising a drop", [&] {
+            self.emit(DragPhase::Drop, paths_of(selection), x, y);
+            delivered = true;
+        });
+        // The source waits for an answer whatever happened here.
+        gtk_drag_finish(context, delivered, FALSE, time);
     }
 }
-
 }

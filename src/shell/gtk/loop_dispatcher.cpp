@@ -1,5 +1,7 @@
 #include "shell/gtk/loop_dispatcher.h"
 
+#include "base/thread_sanitizer.h"
+
 #include <glib.h>
 
 namespace tallygrove::shell {
@@ -31,10 +33,15 @@ bool LoopDispatcher::post(std::shared_ptr<PendingCall> const& call)
     }
     // Always queued as a source: g_main_context_invoke would run the call on
     // this thread whenever the loop happens not to own the context.
+    auto* envelope = new DispatchEnvelope { m_queue, call };
+    announce_handoff(envelope);
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &LoopDispatcher::dispatch, new DispatchEnvelope { m_queue, call },
-        [](gpointer data) { delete static_cast<DispatchEnvelope*>(data); });
+    g_source_set_callback(source, &LoopDispatcher::dispatch, envelope,
+        [](gpointer data) {
+            accept_handoff(data);
+            delete static_cast<DispatchEnvelope*>(data);
+        });
     g_source_attach(source, m_context);
     g_source_unref(source);
     return true;
@@ -43,6 +50,7 @@ bool LoopDispatcher::post(std::shared_ptr<PendingCall> const& call)
 int LoopDispatcher::dispatch(void* data)
 {
     auto* envelope = static_cast<DispatchEnvelope*>(data);
+    accept_handoff(envelope);
     {
         std::lock_guard guard(envelope->queue->pending_lock);
         // A call that close() already failed must not run late.

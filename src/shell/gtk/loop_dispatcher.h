@@ -5,6 +5,7 @@
 // the loop thread run directly; once the loop has ended, calls from other
 // threads fail at once instead of waiting for a loop that will not run them.
 
+#include "base/exception_boundary.h"
 #include "base/result.h"
 
 #include <condition_variable>
@@ -72,7 +73,15 @@ public:
     {
     }
 
-    void run() override { settle(m_task()); }
+    void run() override
+    {
+        // The task runs inside a GLib dispatch: nothing may unwind out of it,
+        // and the waiting caller must be released whatever happens.
+        std::optional<Result<T>> outcome;
+        if (auto failure = run_guarded([&] { outcome.emplace(m_task()); }))
+            outcome.emplace(make_error("the call on the event loop failed with an " + *failure));
+        settle(std::move(*outcome));
+    }
     void cancel(Error const& reason) override { settle(reason); }
 
     Result<T> wait()

@@ -1,5 +1,6 @@
 #include "shell/gtk/missing_runtime_dialog.h"
 
+#include "shell/gtk/gtk_quit_signals.h"
 #include "shell/missing_runtime_text.h"
 
 #include <gtk/gtk.h>
@@ -39,8 +40,12 @@ void show_missing_runtime_dialog()
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(ok);
+    // A logout or kill must not hang on the dialog: a quit signal closes it
+    // as the close box would.
+    ScopedQuitHandler close_on_quit([dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE); });
     // The link label opens its address with the default handler by itself and
-    // leaves the dialog open; only OK, Escape or the close box end it.
+    // leaves the dialog open; only OK, Escape, the close box or a quit signal
+    // end it.
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
 }

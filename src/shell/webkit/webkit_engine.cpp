@@ -64,7 +64,13 @@ Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const
 
 }
 
-extern "C" __attribute__((visibility("default"))) tallygrove::shell::Engine* tallygrove_create_webkit_engine()
+// Called through a pointer that the loader found: nothing may unwind out of
+// it, and a null answer is how it says that it failed.
+extern "C" __attribute__((visibility("default"))) tallygrove::shell::Engine* tallygrove_create_webkit_engine() noexcept
 {
-    return new tallygrove::shell::WebKitEngine();
+    try {
+        return new tallygrove::shell::WebKitEngine();
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -3,7 +3,14 @@
 
 document.getElementById("page-id").textContent = tallygrove.pageId;
 
-tallygrove.onLoad(() => tallygrove.reportLoad());
+// Each load reports the note an earlier page left in localStorage, then leaves its own: a test can
+// end the program right after "note-stored" and see in the next run's load whether it was kept.
+const NOTE_KEY = "tallygrove_note";
+tallygrove.onLoad(() => {
+  tallygrove.reportLoad({ stored_note: localStorage.getItem(NOTE_KEY) });
+  localStorage.setItem(NOTE_KEY, tallygrove.pageId);
+  tallygrove.report("note-stored", { note: localStorage.getItem(NOTE_KEY) });
+});
 
 function viewportState() {
   return {
