@@ -1,17 +1,38 @@
 // A program built on our shell with a definition of its own and two
 // extensions that record every notification, in order, into the file named by
 // TALLYGROVE_PROBE_LOG. GUI tests read that file to see what the shell did.
+//
+// Switches, for the tests of the shell's edges:
+//   TALLYGROVE_PROBE_THROW=hook,...  the first extension throws in these hooks
+//       (initialize, created, event, exit, drag) after recording them;
+//   TALLYGROVE_PROBE_STRESS=1        a third extension whose threads query the
+//       windows and monitors without pause, through the close, a quit signal,
+//       the exit hook and its own destruction;
+//   TALLYGROVE_PROBE_RAISE=SIGNAL    raises SIGTERM, SIGINT or SIGHUP in main,
+//       before the shell runs;
+//   TALLYGROVE_PROBE_HOLD_EXIT=1     the first extension's exit hook waits for
+//       the file LOG.continue, then writes a block of lines that must arrive
+//       whole.
 
 #include "config/configuration_builder.h"
 #include "platform/fatal_exit.h"
+#include "platform/quit_signals.h"
 #include "shell/page_events.h"
 #include "shell/shell_builder.h"
 #include "shell/window_services.h"
 
+#include "stress_extension.h"
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 
 using namespace tallygrove;
@@ -19,14 +40,33 @@ using namespace tallygrove::shell;
 
 namespace {
 
+std::set<std::string> hooks_that_throw()
+{
+    std::set<std::string> hooks;
+    char const* list = std::getenv("TALLYGROVE_PROBE_THROW");
+    std::stringstream items(list != nullptr ? list : "");
+    for (std::string hook; std::getline(items, hook, ',');)
+        hooks.insert(hook);
+    return hooks;
+}
+
+bool switch_on(char const* name)
+{
+    char const* value = std::getenv(name);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
 class ProbeLog {
 public:
     explicit ProbeLog(char const* path)
-        : m_file(std::fopen(path, "a"))
+        : m_path(path)
+        , m_file(std::fopen(path, "a"))
     {
         if (m_file == nullptr)
             exit_with_failure("cannot open the probe log", path);
     }
+
+    std::string const& path() const { return m_path; }
 
     void write(std::string const& line)
     {
@@ -36,6 +76,7 @@ public:
     }
 
 private:
+    std::string m_path;
     std::mutex m_file_lock;
     std::FILE* m_file;
 };
@@ -58,9 +99,11 @@ std::string describe(ShellWindow& window)
 
 class RecordingExtension final : public Extension {
 public:
-    RecordingExtension(std::string name, ProbeLog& log)
+    RecordingExtension(std::string name, ProbeLog& log, std::set<std::string> throws = {}, bool hold_exit = false)
         : m_name(std::move(name))
         , m_log(log)
+        , m_throws(std::move(throws))
+        , m_hold_exit(hold_exit)
     {
     }
 
@@ -70,7 +113,11 @@ public:
     {
         m_services = &context.windows;
         m_log.write(m_name + " initialize windows=" + std::to_string(context.windows.open_windows().size()));
-        context.page_events.listen([this](DragEvent const& event) { record(event); });
+        context.page_events.listen([this](DragEvent const& event) {
+            record(event);
+            throw_if("drag");
+        });
+        throw_if("initialize");
         return {};
     }
 
@@ -86,6 +133,7 @@ public:
                 + (size ? std::to_string(size.value().width) + "x" + std::to_string(size.value().height)
                         : "error=" + size.error().message));
         }).detach();
+        throw_if("created");
     }
 
     void on_window_event(ShellWindow& window, WindowEvent const& event) override
@@ -99,6 +147,7 @@ public:
         else if (auto const* resized = std::get_if<Resized>(&event))
             line << "resized " << window.label() << ' ' << resized->size.width << ' ' << resized->size.height;
         m_log.write(line.str());
+        throw_if("event");
     }
 
     void on_exit() override
@@ -114,9 +163,32 @@ public:
             outcome = monitors ? "served" : "error=" + monitors.error().message;
         }).join();
         m_log.write(m_name + " thread-query-after-exit " + outcome);
+        if (m_hold_exit)
+            hold_exit();
+        throw_if("exit");
     }
 
 private:
+    void throw_if(std::string const& hook)
+    {
+        if (m_throws.contains(hook))
+            throw std::runtime_error(m_name + " throws in " + hook);
+    }
+
+    // Stands in for an exit hook that takes a while to write what it keeps:
+    // quit signals sent meanwhile must not cut it short.
+    void hold_exit()
+    {
+        m_log.write(m_name + " exit-hold-begin");
+        auto go_on = std::filesystem::path(m_log.path() + ".continue");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(go_on) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int line = 0; line < 200; ++line)
+            m_log.write(m_name + " exit-block " + std::to_string(line));
+        m_log.write(m_name + " exit-hold-end");
+    }
+
     void record(DragEvent const& event)
     {
         std::ostringstream line;
@@ -129,8 +201,23 @@ private:
 
     std::string m_name;
     ProbeLog& m_log;
+    std::set<std::string> m_throws;
+    bool m_hold_exit;
     WindowServices* m_services { nullptr };
 };
+
+int raised_signal()
+{
+    char const* name = std::getenv("TALLYGROVE_PROBE_RAISE");
+    std::string_view value = name != nullptr ? name : "";
+    if (value == "SIGTERM")
+        return SIGTERM;
+    if (value == "SIGINT")
+        return SIGINT;
+    if (value == "SIGHUP")
+        return SIGHUP;
+    return 0;
+}
 
 AppConfiguration probe_configuration()
 {
@@ -161,14 +248,20 @@ AppConfiguration probe_configuration()
 
 int main()
 {
+    remember_early_quit_signals();
     char const* log_path = std::getenv("TALLYGROVE_PROBE_LOG");
     if (log_path == nullptr)
         exit_with_failure("shell probe", "TALLYGROVE_PROBE_LOG is not set");
     static ProbeLog log(log_path);
 
     ShellBuilder builder;
-    builder.register_extension(std::make_unique<RecordingExtension>("first", log));
+    builder.register_extension(
+        std::make_unique<RecordingExtension>("first", log, hooks_that_throw(), switch_on("TALLYGROVE_PROBE_HOLD_EXIT")));
     builder.register_extension(std::make_unique<RecordingExtension>("second", log));
+    if (switch_on("TALLYGROVE_PROBE_STRESS"))
+        builder.register_extension(make_stress_extension([](std::string const& line) { log.write(line); }));
+    if (int signal_number = raised_signal())
+        std::raise(signal_number);
     auto run = std::move(builder).run(probe_configuration());
     if (!run)
         exit_with_failure("error while running the shell probe", run.error().message);
