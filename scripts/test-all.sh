@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test through
 # CTest: the unit tests, then the GUI tests (each starts its own Xvfb,
-# openbox and stand-in server). Then the sanitizer trees, one per kind:
-# clang with AddressSanitizer and UndefinedBehaviorSanitizer (it also builds
-# the fuzz targets), and ThreadSanitizer.
+# openbox and stand-in server). Then the sanitizer trees, one per kind, each
+# running the unit tests and the GUI tests of the shell's ending and probe:
+#   build-asan  clang with AddressSanitizer and UndefinedBehaviorSanitizer;
+#               it also builds the fuzz targets;
+#   build-tsan  ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,6 +13,9 @@ scripts/install-deps.sh
 jobs=$(nproc)
 app_url="https://localhost:8443/"
 common=(-DTALLYGROVE_APP_URL="$app_url" -DTALLYGROVE_WERROR=ON)
+# The GUI tests that a sanitizer tree runs besides the unit tests: the CA they
+# stand on, and everything that exercises the shell's threads and its end.
+sanitized_gui='^integration\.(test_ca|test_ending|test_shell_probe|test_shell_edges)$'
 
 cmake -S . -B build "${common[@]}"
 cmake --build build -j "$jobs"
@@ -18,8 +23,23 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan "${common[@]}" -DTALLYGROVE_SANITIZER=address -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build-asan -j "$jobs" --target tallygrove_unit_tests
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+cmake --build build-asan -j "$jobs"
+# The GUI programs end with _exit once the shell has ended, so only the unit
+# tests reach LeakSanitizer's check at exit.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -L unit -j "$jobs"
+ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -R "$sanitized_gui"
+
+cmake -S . -B build-tsan "${common[@]}" -DTALLYGROVE_SANITIZER=thread -DCMAKE_BUILD_TYPE=Debug
+cmake --build build-tsan -j "$jobs"
+# GLib, GTK and WebKit are not instrumented: their locks order nothing for
+# TSan, so their frames are ignored and our own hand-offs through them are
+# annotated. Suppressions name single frames, never whole libraries.
+TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -L unit -j "$jobs"
+TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
+  ctest --test-dir build-tsan --output-on-failure -R "$sanitized_gui"

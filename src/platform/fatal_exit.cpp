@@ -15,7 +15,7 @@ void write_line(std::string const& line)
     std::fflush(stderr);
 }
 
-std::string format_report(std::string_view message, std::string_view detail, std::source_location where)
+std::string format_report(std::string_view message, std::string_view detail, SourcePlace where)
 {
     std::string line(message);
     if (!detail.empty()) {
@@ -23,21 +23,21 @@ std::string format_report(std::string_view message, std::string_view detail, std
         line += detail;
     }
     line += " (at ";
-    line += where.file_name();
+    line += where.file;
     line += ':';
-    line += std::to_string(where.line());
+    line += std::to_string(where.line);
     line += ')';
     return line;
 }
 
 }
 
-void report_failure(std::string_view message, std::string_view detail, std::source_location where)
+void report_failure(std::string_view message, std::string_view detail, SourcePlace where)
 {
     write_line(format_report(message, detail, where));
 }
 
-void exit_with_failure(std::string_view message, std::string_view detail, std::source_location where)
+void exit_with_failure(std::string_view message, std::string_view detail, SourcePlace where)
 {
     report_failure(message, detail, where);
     _exit(fatal_exit_code);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <source_location>
+#include "base/source_place.h"
+
 #include <string_view>
 
 namespace tallygrove {
@@ -13,12 +14,12 @@ inline constexpr int fatal_exit_code = 101;
 // saving, and running destructors of a half-built toolkit is riskier than not.
 [[noreturn]] void exit_with_failure(std::string_view message,
     std::string_view detail,
-    std::source_location where = std::source_location::current());
+    SourcePlace where = SourcePlace::current());
 
 // Writes a report line without ending the process.
 void report_failure(std::string_view message,
     std::string_view detail,
-    std::source_location where = std::source_location::current());
+    SourcePlace where = SourcePlace::current());
 
 // Writes `line` as it stands and ends the process with 101.
 [[noreturn]] void exit_with_line(std::string_view line);
