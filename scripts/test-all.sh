@@ -14,6 +14,7 @@ common=(-DTALLYGROVE_APP_URL="$app_url" -DTALLYGROVE_WERROR=ON)
 
 cmake -S . -B build "${common[@]}"
 cmake --build build -j "$jobs"
+scripts/test-ca.sh build/test-pki  # may ask for sudo, which it must not do inside CTest
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan "${common[@]}" -DTALLYGROVE_SANITIZER=address -DCMAKE_BUILD_TYPE=Debug \
