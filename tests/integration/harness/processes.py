@@ -1,6 +1,7 @@
 """Starting and stopping the helper processes of a test."""
 
 import contextlib
+import ctypes
 import os
 import selectors
 import signal
@@ -8,12 +9,30 @@ import subprocess
 import time
 
 
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with(parent_pid):
+    """Runs in the child between fork and exec: the kernel sends it SIGTERM when the thread that
+    forked it ends, however that happens (a SIGKILL from CTest's timeout runs no teardown). The
+    setting survives exec; a set-user-ID program or a change of user clears it, which the process
+    group that stop() ends still covers while the test runs on."""
+    if _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0) != 0:
+        os._exit(127)
+    # The parent may have died before prctl, and then no signal would ever come.
+    if os.getppid() != parent_pid:
+        os._exit(127)
+
+
 def spawn(argv, *, env, stdout=None, stderr=None, **kwargs):
     """Starts argv in its own process group so that stop() also ends the helpers it forks
-    (WebKit's web and network processes, for instance).
+    (WebKit's web and network processes, for instance), and so that it ends with SIGTERM when the
+    test process ends without stopping it.
 
     stdout and stderr may each be a file path (written afresh), subprocess.PIPE, or None to discard.
     """
+    parent_pid = os.getpid()
     with contextlib.ExitStack() as files:
         def target(where):
             if where is None:
@@ -24,7 +43,8 @@ def spawn(argv, *, env, stdout=None, stderr=None, **kwargs):
 
         return subprocess.Popen(
             [str(a) for a in argv], env=env, stdin=subprocess.DEVNULL, stdout=target(stdout),
-            stderr=target(stderr), start_new_session=True, **kwargs,
+            stderr=target(stderr), start_new_session=True,
+            preexec_fn=lambda: _die_with(parent_pid), **kwargs,
         )
 
 
