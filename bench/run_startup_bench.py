@@ -23,6 +23,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The desktop and the stand-in are the GUI tests' own.
 sys.path.insert(0, os.path.join(REPO, "tests", "integration"))
 
+from harness.processes import become_subreaper  # noqa: E402
 from startup_bench import cpuload, prereqs, proctree, report  # noqa: E402
 from startup_bench.desktop import desktop as running_desktop  # noqa: E402
 from startup_bench.programs import REFERENCE, all_programs, profile_env  # noqa: E402
@@ -224,7 +225,7 @@ def main():
 
     work_dir = os.path.abspath(args.work_dir) if args.work_dir else tempfile.mkdtemp(prefix="startup-bench-")
     os.makedirs(work_dir, exist_ok=True)
-    proctree.become_subreaper()
+    become_subreaper()
     load_before = os.getloadavg()
     try:
         results, desktop = measure_all(args, programs, ca, work_dir)

@@ -45,12 +45,8 @@ def x_socket(display_name):
 
 
 def is_alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as file:
-            stat = file.read().decode(errors="replace")
-    except OSError:
-        return False
-    return stat[stat.rindex(")") + 2:].split()[0] != "Z"
+    stat = processes.proc_stat(pid)
+    return stat is not None and stat["state"] != "Z"
 
 
 def read_json(path):

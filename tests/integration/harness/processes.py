@@ -10,6 +10,7 @@ import time
 
 
 _PR_SET_PDEATHSIG = 1
+_PR_SET_CHILD_SUBREAPER = 36
 _libc = ctypes.CDLL(None, use_errno=True)
 
 
@@ -66,6 +67,27 @@ def _signal_group(process, signum):
         os.killpg(process.pid, signum)
     except (ProcessLookupError, PermissionError):
         pass
+
+
+def become_subreaper():
+    """Makes orphaned descendants come back to this process instead of init, so that it can see and
+    reap them, whichever session they joined."""
+    if _libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "PR_SET_CHILD_SUBREAPER failed")
+
+
+def proc_stat(pid):
+    """A process's state letter, parent, session and start time (in clock ticks, which tells a
+    reused pid apart) from /proc/PID/stat, or None when there is no such process."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as file:
+            data = file.read().decode(errors="replace")
+    except OSError:
+        return None
+    # The command name may hold spaces or parentheses; the fields after the last ')' are fixed.
+    fields = data[data.rindex(")") + 2:].split()
+    return {"state": fields[0], "ppid": int(fields[1]), "sid": int(fields[3]),
+            "start": int(fields[19])}
 
 
 def base_environment():

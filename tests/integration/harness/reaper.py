@@ -11,18 +11,13 @@ are killed. COMMAND's own output goes to FILE.
 """
 
 import argparse
-import ctypes
 import json
 import os
 import signal
 import subprocess
-import sys
 
 from . import processes
 from .waiting import WaitTimeout, wait_until
-
-PR_SET_CHILD_SUBREAPER = 36
-
 
 def children():
     """{pid: command line} of this process's live children; zombies are reaped on the way."""
@@ -36,18 +31,14 @@ def children():
     me = os.getpid()
     found = {}
     for name in os.listdir("/proc"):
-        if not name.isdigit():
+        stat = processes.proc_stat(name) if name.isdigit() else None
+        if stat is None or stat["ppid"] != me or stat["state"] == "Z":
             continue
         try:
-            with open(f"/proc/{name}/stat", "rb") as file:
-                stat = file.read().decode(errors="replace")
             with open(f"/proc/{name}/cmdline", "rb") as file:
-                cmdline = file.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                found[int(name)] = file.read().replace(b"\0", b" ").decode(errors="replace").strip()
         except OSError:
             continue
-        state, ppid = stat[stat.rindex(")") + 2:].split()[:2]
-        if int(ppid) == me and state != "Z":
-            found[int(name)] = cmdline
     return found
 
 
@@ -59,8 +50,7 @@ def main():
     args = parser.parse_args()
     command = args.command[1:] if args.command[:1] == ["--"] else args.command
 
-    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        sys.exit(f"reaper: PR_SET_CHILD_SUBREAPER failed: {os.strerror(ctypes.get_errno())}")
+    processes.become_subreaper()
     # A shell starts a background job with SIGINT ignored, and an ignored signal stays ignored
     # across exec; a handler of ours does not, so COMMAND gets the default a terminal would give.
     signal.signal(signal.SIGINT, signal.default_int_handler)
