@@ -19,12 +19,15 @@ import time
 
 sys.dont_write_bytecode = True  # keep the checkout free of __pycache__ next to the bench
 
-from startup_bench import cpuload, prereqs, proctree, report  # noqa: E402
-from startup_bench.desktop import Desktop  # noqa: E402
-from startup_bench.programs import REFERENCE, all_programs, profile_env  # noqa: E402
-from startup_bench.standin import STANDIN_HOST_PORT, URL, LoadLog, StandinServer, TestCa  # noqa: E402
-
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The desktop and the stand-in are the GUI tests' own.
+sys.path.insert(0, os.path.join(REPO, "tests", "integration"))
+
+from harness.processes import become_subreaper  # noqa: E402
+from startup_bench import cpuload, prereqs, proctree, report  # noqa: E402
+from startup_bench.desktop import desktop as running_desktop  # noqa: E402
+from startup_bench.programs import REFERENCE, all_programs, profile_env  # noqa: E402
+from startup_bench.standin import STANDIN_HOST_PORT, URL, LoadLog, TestCa, running_server  # noqa: E402
 
 
 def parse_args():
@@ -143,14 +146,13 @@ def measure_all(args, programs, ca, work_dir):
     """The interleaved rounds; returns ({program: [run, ...]}, description of the desktop)."""
     results = {p.name: [] for p in programs}
     ca.install()
-    with Desktop(work_dir) as desktop, \
-            StandinServer(REPO, ca, os.path.join(work_dir, "server.jsonl"),
-                          os.path.join(work_dir, "server.err"), args.port_wait) as server:
+    with running_desktop(work_dir) as desktop, \
+            running_server(REPO, ca, work_dir, args.port_wait) as server:
         base_env = dict(os.environ, **desktop.env)
         log = LoadLog(server.log_path)
 
         def helper_pids():
-            pids = {os.getpid(), server.proc.pid}
+            pids = {os.getpid(), server.process.pid}
             for pid in desktop.pids():
                 pids.update(proctree.members(pid))  # with what the session bus activated
             return pids
@@ -223,7 +225,7 @@ def main():
 
     work_dir = os.path.abspath(args.work_dir) if args.work_dir else tempfile.mkdtemp(prefix="startup-bench-")
     os.makedirs(work_dir, exist_ok=True)
-    proctree.become_subreaper()
+    become_subreaper()
     load_before = os.getloadavg()
     try:
         results, desktop = measure_all(args, programs, ca, work_dir)
@@ -241,5 +243,5 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except (RuntimeError, subprocess.CalledProcessError) as error:
+    except (RuntimeError, AssertionError, subprocess.CalledProcessError) as error:
         sys.exit(f"startup bench: {error}")

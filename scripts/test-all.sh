@@ -19,6 +19,7 @@ sanitized_gui='^integration\.(test_ca|test_ending|test_shell_probe|test_shell_ed
 
 cmake -S . -B build "${common[@]}"
 cmake --build build -j "$jobs"
+scripts/test-ca.sh build/test-pki  # may ask for sudo, which it must not do inside CTest
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan "${common[@]}" -DTALLYGROVE_SANITIZER=address -DCMAKE_BUILD_TYPE=Debug \

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Creates the test PKI used by the integration tests and makes the system trust it.
 #
-#   scripts/test-ca.sh DIR
+#   scripts/test-ca.sh [--no-sudo] DIR
+#
+# With --no-sudo (CTest's fixture runs it so) the script never asks for a password: when the system
+# store does not trust the CA yet and only sudo could change that, it fails and says which command
+# to run first. A prompt inside CTest would wait unseen until the test times out.
 #
 # DIR receives ca.crt, ca.key, localhost.crt and localhost.key (SAN DNS:localhost, IP:127.0.0.1).
 # Existing files are reused while both certificates stay valid for more than 30 days and the leaf
@@ -21,7 +25,12 @@ readonly TRUST_FILE=/usr/local/share/ca-certificates/tallygrove-test-ca.crt
 
 die() { echo "test-ca: $*" >&2; exit 1; }
 
-[[ $# -eq 1 ]] || die "usage: $0 DIR"
+no_sudo=0
+if [[ ${1:-} == --no-sudo ]]; then
+  no_sudo=1
+  shift
+fi
+[[ $# -eq 1 ]] || die "usage: $0 [--no-sudo] DIR"
 mkdir -p "$1"
 dir=$(cd "$1" && pwd)
 if [[ $(id -u) -eq 0 ]]; then
@@ -33,7 +42,13 @@ mkdir -p "$ca_home"
 chmod 700 "$ca_home"
 
 as_root() {
-  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+  if [[ $(id -u) -eq 0 ]]; then
+    "$@"
+  elif [[ $no_sudo -eq 1 ]]; then
+    die "the system does not trust the test CA yet; run scripts/test-ca.sh $dir before ctest (it uses sudo once)"
+  else
+    sudo "$@"
+  fi
 }
 
 # Scratch files of an interrupted run must not linger next to the keys.

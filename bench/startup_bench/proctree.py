@@ -5,36 +5,18 @@ a program is the root process plus everything below it. Helpers that double-fork
 but keep the root's session (the root is started as a session leader), so the session counts too.
 """
 
-import ctypes
 import os
 import signal
 import time
 
-PR_SET_CHILD_SUBREAPER = 36
-
-
-def become_subreaper():
-    """Orphaned helpers then come back to us, so we can reap them instead of leaving zombies."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
-def _stat(pid):
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            data = f.read().decode(errors="replace")
-    except OSError:
-        return None
-    # The command name may hold spaces or parentheses; the fields after the last ')' are fixed.
-    fields = data[data.rindex(")") + 2:].split()
-    return {"state": fields[0], "ppid": int(fields[1]), "sid": int(fields[3]), "start": int(fields[19])}
+from harness.processes import proc_stat
 
 
 def _all_stats():
     stats = {}
     for name in os.listdir("/proc"):
         if name.isdigit():
-            st = _stat(int(name))
+            st = proc_stat(int(name))
             if st is not None:
                 stats[int(name)] = st
     return stats
@@ -58,7 +40,7 @@ def members(root):
 
 
 def _still_alive(pid, start):
-    st = _stat(pid)
+    st = proc_stat(pid)
     return st is not None and st["start"] == start and st["state"] != "Z"
 
 

@@ -1,15 +1,16 @@
-"""The stand-in server and its test CA, used through their command-line contracts, and the
-server's JSON-lines log, where the page's load report gives the moment of the load event."""
+"""The stand-in server and its test CA, and the server's JSON-lines log, where the page's load
+report gives the moment of the load event."""
 
 import json
 import os
+import pathlib
 import socket
 import ssl
 import subprocess
-import sys
 import time
 
-from .desktop import read_line
+from harness.build_config import BuildConfig
+from harness.standin import running_standin
 
 PORT = 8443
 STANDIN_HOST_PORT = f"localhost:{PORT}"
@@ -40,67 +41,12 @@ class TestCa:
             return False
 
 
-class StandinServer:
-    def __init__(self, repo, ca, log_path, stderr_path, port_wait):
-        self.argv = ["/usr/bin/python3", os.path.join(repo, "tests", "standin", "standin_server.py"),
-                     "--port", str(PORT), "--cert", ca.cert, "--key", ca.key, "--log", log_path]
-        self.log_path = log_path
-        self.stderr_path = stderr_path
-        self.port_wait = port_wait
-        self.proc = None
-
-    def __enter__(self):
-        deadline = time.monotonic() + self.port_wait
-        while True:
-            _wait_for_port(max(0.0, deadline - time.monotonic()))
-            try:
-                self._start()
-                return self
-            except RuntimeError:
-                self.__exit__()
-                # Another run may have taken the port between our check and the server's bind.
-                if _port_free() or time.monotonic() > deadline:
-                    raise
-
-    def _start(self):
-        with open(self.stderr_path, "wb") as err:
-            self.proc = subprocess.Popen(self.argv, stdout=subprocess.PIPE, stderr=err)
-        line = read_line(self.proc.stdout, 30, "stand-in server")
-        if not line.startswith("ready "):
-            raise RuntimeError(f"stand-in server said {line!r} instead of ready")
-
-    def __exit__(self, *exc):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        return False
-
-
-def _port_free():
-    with socket.socket() as s:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            s.bind(("127.0.0.1", PORT))
-        except OSError:
-            return False
-    return True
-
-
-def _wait_for_port(timeout):
-    """Other test runs on this machine use the same port for a while; tallygrove's address is
-    compiled in, so the bench has to wait its turn."""
-    deadline = time.monotonic() + timeout
-    if _port_free():
-        return
-    print(f"port {PORT} is busy; waiting up to {timeout:.0f} s", file=sys.stderr, flush=True)
-    while not _port_free():
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"port {PORT} stayed busy for {timeout:.0f} s")
-        time.sleep(1)
+def running_server(repo, ca, work_dir, port_wait):
+    """The GUI tests' stand-in (tests/integration/harness) on PORT with the bench's CA: it waits up
+    to port_wait seconds while another run holds the port, which the compiled-in address fixes."""
+    config = BuildConfig({"app_url": URL, "standin_dir": os.path.join(repo, "tests", "standin"),
+                          "pki_dir": ca.dir, "source_dir": repo}, path=None)
+    return running_standin(config, pathlib.Path(work_dir) / "standin", port_wait=port_wait)
 
 
 class LoadLog:

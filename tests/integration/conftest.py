@@ -1,5 +1,7 @@
 """Fixtures for the GUI integration tests; the machinery behind them is in harness/."""
 
+import signal
+
 import pytest
 
 from harness.build_config import load_build_config
@@ -20,10 +22,60 @@ def display(tmp_path):
         yield started
 
 
+def pytest_addoption(parser):
+    parser.addoption(
+        "--ctest-skip-code", type=int, default=None, metavar="CODE",
+        help="end with CODE when every selected case skipped, and fail when some skipped among "
+             "others that ran: CTest shows a run as skipped only by its exit code")
+
+
+def _end_on_sigterm(signum, frame):
+    # Raising here unwinds the running test, so pytest tears the fixtures down (displays, stand-in,
+    # programs) and ends with 128+15, as if the signal had ended it. A second SIGTERM must not cut
+    # that teardown short; a handler of our own (not SIG_IGN) is not inherited by the processes
+    # the teardown may still start.
+    signal.signal(signal.SIGTERM, lambda *_: None)
+    pytest.exit(f"ended by signal {signum}; the fixtures were torn down", returncode=128 + signum)
+
+
+class SkipOutcome:
+    """Counts the cases that ran and those that skipped, for the exit code CTest reads."""
+
+    def __init__(self, skip_code):
+        self.skip_code = skip_code
+        self.ran = set()
+        self.skipped = set()
+
+    def pytest_runtest_logreport(self, report):
+        if report.skipped:
+            self.skipped.add(report.nodeid)
+        elif report.when == "call":
+            self.ran.add(report.nodeid)
+
+    @pytest.hookimpl(trylast=True)
+    def pytest_sessionfinish(self, session, exitstatus):
+        if exitstatus != pytest.ExitCode.OK or not self.skipped:
+            return
+        if not self.ran:
+            session.exitstatus = self.skip_code
+            return
+        reporter = session.config.pluginmanager.get_plugin("terminalreporter")
+        if reporter:
+            reporter.write_line(
+                f"{len(self.skipped)} case(s) skipped among others that ran, so CTest would show "
+                "them as passed; give them a CTest entry of their own (tests/integration/"
+                "CMakeLists.txt): " + ", ".join(sorted(self.skipped)), red=True)
+        session.exitstatus = pytest.ExitCode.TESTS_FAILED
+
+
 def pytest_configure(config):
     config.addinivalue_line(
         "markers", "standin_options(*switches): extra switches for the stand-in server, "
                    "e.g. @pytest.mark.standin_options(\"--accept-drops\")")
+    signal.signal(signal.SIGTERM, _end_on_sigterm)
+    skip_code = config.getoption("ctest_skip_code")
+    if skip_code is not None:
+        config.pluginmanager.register(SkipOutcome(skip_code), "ctest_skip_outcome")
 
 
 @pytest.fixture

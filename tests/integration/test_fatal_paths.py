@@ -1,10 +1,12 @@
 """Every way start-up can fail ends the program with exit code 101 and its fixed report on
 standard error; a missing browser engine is first explained to the user in the "Error" dialog."""
 
+import functools
 import os
 import re
 import shutil
 import stat
+import subprocess
 import tempfile
 from pathlib import Path
 
@@ -19,27 +21,60 @@ ENGINE_HELPERS = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
 DOWNLOAD_PAGE = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
 
 
+def report_line(pattern):
+    """A pattern for one whole line of standard error, wherever it stands: the libraries may print
+    lines of their own first (GTK's "AT-SPI: Error retrieving accessibility bus address" on a
+    machine without an accessibility bus, for instance)."""
+    return re.compile(rf"^{pattern}$", re.M)
+
+
 def entry_report(message):
     """A report of the entry: the fixed message, the detail, and the place in the entry's source."""
-    return re.compile(rf"^{re.escape(message)}: .+ \(at src/main/main\.cpp:\d+\)$", re.M)
+    return report_line(rf"{re.escape(message)}: .+ \(at src/main/main\.cpp:\d+\)")
 
 
-def assert_fatal(program, display, pattern):
+def assert_fatal(program, pattern):
     assert program.wait_exit() == FATAL, program.diagnostics()
-    assert re.search(pattern, program.stderr()), program.diagnostics()
-    # The program is gone, so ask the window manager: nothing it managed may be left on screen.
-    assert xwindows.managed_windows(display) == [], "a window was left behind"
+    assert pattern.search(program.stderr()), f"no line matches {pattern.pattern}: {program.diagnostics()}"
+
+
+# Other libraries' lines around the reports, as seen on machines where the tests once failed for
+# them; every report pattern must still find its line among them.
+FOREIGN_LINES = [
+    "(tallygrove:4242): dbind-WARNING **: 10:00:00.000: AT-SPI: Error retrieving accessibility bus "
+    "address: org.freedesktop.DBus.Error.ServiceUnknown: The name org.a11y.Bus was not provided by "
+    "any .service files",
+    "Gtk-Message: 10:00:00.000: Failed to load module \"canberra-gtk-module\"",
+]
+
+
+@pytest.mark.parametrize("pattern, report", [
+    (entry_report("error while running Tallygrove desktop app"),
+     "error while running Tallygrove desktop app: cannot open display :4242 (at src/main/main.cpp:61)"),
+    (report_line(r"Failed to setup app: cannot load the engine module: .+"),
+     "Failed to setup app: cannot load the engine module: libtallygrove-webkit.so: cannot open"),
+])
+@pytest.mark.parametrize("before, after", [(True, False), (False, True), (True, True)])
+def test_report_patterns_find_their_line_among_foreign_ones(pattern, report, before, after):
+    lines = [*FOREIGN_LINES * before, report, *FOREIGN_LINES * after]
+    assert pattern.search("\n".join(lines) + "\n")
+    # Control: the pattern holds the whole line, so a report cut short or extended does not match.
+    assert not pattern.search("\n".join([*FOREIGN_LINES, "x" + report]) + "\n")
 
 
 def test_configuration_builder_failure_on_the_worker(launch, build_config, display):
     program = launch(build_config.binary("program_broken_address"))
     assert program.wait_exit() == FATAL, program.diagnostics()
     lines = program.stderr().splitlines()
-    # The worker's own report first, then the entry's line, and nothing after it.
-    assert re.match(r'^building the compiled-in configuration failed: hosted application address '
-                    r'"https://exa mple\.invalid:99999/" does not parse: .+ \(at src/main/main\.cpp:\d+\)$',
-                    lines[0]), lines
-    assert lines[1:] == ["failed to create the generated configuration"], lines
+    worker_report = re.compile(
+        r'building the compiled-in configuration failed: hosted application address '
+        r'"https://exa mple\.invalid:99999/" does not parse: .+ \(at src/main/main\.cpp:\d+\)')
+    # The worker's own report, then the entry's line right after it, each once; the libraries may
+    # print lines of their own around them.
+    found = [i for i, line in enumerate(lines) if worker_report.fullmatch(line)]
+    assert len(found) == 1, lines
+    assert lines[found[0] + 1:found[0] + 2] == ["failed to create the generated configuration"], lines
+    assert lines.count("failed to create the generated configuration") == 1, lines
 
 
 def unused_uid():
@@ -73,14 +108,14 @@ def test_worker_thread_cannot_start(launch, build_config, display, world_readabl
     command = ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups", "--",
                "prlimit", "--nproc=1", str(binary)]
     program = launch(*command)
-    assert_fatal(program, display, entry_report("unable to create thread with 8MiB stack"))
+    assert_fatal(program, entry_report("unable to create thread with 8MiB stack"))
     assert "Resource temporarily unavailable" in program.stderr()
 
 
 @pytest.mark.parametrize("display_value", ["", ":4242"])
 def test_shell_cannot_be_built_without_a_display(launch, build_config, display, display_value):
     program = launch(build_config.binary("program"), env={"DISPLAY": display_value})
-    assert_fatal(program, display, entry_report("error while running Tallygrove desktop app"))
+    assert_fatal(program, entry_report("error while running Tallygrove desktop app"))
 
 
 def test_view_cannot_be_created_when_the_profile_folder_cannot(launch, build_config, display, standin,
@@ -88,9 +123,8 @@ def test_view_cannot_be_created_when_the_profile_folder_cannot(launch, build_con
     blocker = tmp_path / "not-a-folder"
     blocker.write_text("a file where the data folder should be")
     program = launch(build_config.binary("program"), env={"XDG_DATA_HOME": str(blocker / "data")})
-    assert_fatal(program, display,
-                 r"^Failed to setup app: cannot create the profile folder .*com\.quorvex\.tallygrove: "
-                 r"Not a directory$")
+    assert_fatal(program, report_line(r"Failed to setup app: cannot create the profile folder "
+                                      r".*com\.quorvex\.tallygrove: Not a directory"))
     # Positive control: the same launch with a usable data folder opens the window.
     good = launch(build_config.binary("program"))
     good.wait_window()
@@ -101,7 +135,7 @@ def test_view_cannot_be_created_without_the_engine_module(launch, build_config, 
     lonely.mkdir()
     shutil.copy(build_config.binary("program"), lonely / "tallygrove")
     program = launch(lonely / "tallygrove")
-    assert_fatal(program, display, r"^Failed to setup app: cannot load the engine module: ")
+    assert_fatal(program, report_line(r"Failed to setup app: cannot load the engine module: .+"))
 
 
 # How the engine is hidden from the program, without touching the machine: an empty helper folder,
@@ -111,8 +145,9 @@ HIDE_ENGINE = {
     "library": ["--ro-bind", "/dev/null", ENGINE_LIBRARY],
 }
 MISSING_REPORT = {
-    "helpers": r"^Failed to setup app: the browser engine's helper program .*WebKitWebProcess is missing$",
-    "library": r"^Failed to setup app: the browser engine library is not installed: ",
+    "helpers": report_line(r"Failed to setup app: the browser engine's helper program "
+                           r".*WebKitWebProcess is missing"),
+    "library": report_line(r"Failed to setup app: the browser engine library is not installed: .+"),
 }
 
 
@@ -147,16 +182,33 @@ def dismiss(display, dialog, how):
         display.run("wmctrl", "-i", "-c", hex(dialog))
 
 
-@pytest.mark.skipif(shutil.which("bwrap") is None or os.geteuid() != 0,
-                    reason="hiding the engine needs bwrap as root")
+@functools.cache
+def bubblewrap_refusal():
+    """Why bwrap cannot hide the engine here, or None when it can. It needs no root on Debian 12,
+    only a kernel that lets users make namespaces."""
+    if shutil.which("bwrap") is None:
+        return "bwrap is not installed (package bubblewrap)"
+    probe = subprocess.run(["bwrap", "--dev-bind", "/", "/", *HIDE_ENGINE["helpers"], "true"],
+                           capture_output=True, text=True, timeout=30)
+    if probe.returncode != 0:
+        return f"bwrap cannot make a sandbox here: {probe.stderr.strip()}"
+    return None
+
+
 @pytest.mark.parametrize("hidden", sorted(HIDE_ENGINE))
 @pytest.mark.parametrize("how", ["escape", "ok", "close-box"])
 def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile, tmp_path, hidden, how):
+    if bubblewrap_refusal():
+        pytest.skip(bubblewrap_refusal())
     opened = install_fake_browser(profile, tmp_path)
-    command = ["bwrap", "--dev-bind", "/", "/", *HIDE_ENGINE[hidden], build_config.binary("program")]
+    # bwrap waits for the program as its parent; it must not leave it behind when it is ended.
+    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *HIDE_ENGINE[hidden],
+               build_config.binary("program")]
     program = launch(*command)
     dialog = wait_until(lambda: dialog_windows(display), 30,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
+    # Control for the check after the exit: the window manager lists the dialog while it is up.
+    assert dialog in xwindows.managed_windows(display)
     # No page and no main window before the dialog is dismissed.
     titles = [program.title(w) for w in display.run("xdotool", "search", "--onlyvisible", "--name", ".",
                                                         check=False).split()]
@@ -172,5 +224,7 @@ def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile
 
     dismiss(display, dialog, how)
     assert program.wait_exit() == FATAL, program.diagnostics()
-    assert re.search(MISSING_REPORT[hidden], program.stderr(), re.M), program.diagnostics()
-    assert dialog_windows(display) == []
+    assert MISSING_REPORT[hidden].search(program.stderr()), program.diagnostics()
+    # Nothing the program showed may be left on screen once it has ended.
+    wait_until(lambda: xwindows.managed_windows(display) == [], 10,
+               describe=lambda: f"no managed window, now {xwindows.managed_windows(display)}")

@@ -4,11 +4,15 @@ nothing about it."""
 
 import pytest
 
+from harness import xwindows
 from harness.screenshot import wait_for_uniform
 from harness.standin import event_is
 from harness.waiting import wait_until
 
 APP_BLOCK = (18, 52, 86)  # The colour the stand-in's application page fills its viewport with.
+# GTK names the window after the program's file: its instance as is, its class capitalised. The
+# desktop file's StartupWMClass and the window manager's rules match on it.
+WM_CLASS = ("tallygrove", "Tallygrove")
 
 
 def start_on_standin(launch, build_config, standin, *args, env=None, profile=None):
@@ -25,6 +29,7 @@ def start_on_standin(launch, build_config, standin, *args, env=None, profile=Non
 def test_window_title_and_content_size(launch, build_config, standin, scale, expected_size):
     program, wid = start_on_standin(launch, build_config, standin, env={"GDK_SCALE": scale})
     assert program.title(wid) == "Tallygrove"
+    assert xwindows.wm_class(program.display, wid) == WM_CLASS
     # Shown with the keyboard focus.
     wait_until(lambda: int(program.display.run("xdotool", "getactivewindow")) == wid, 10,
                describe="the window to take the focus")
@@ -66,8 +71,7 @@ def test_arguments_change_nothing(launch, build_config, standin, display):
     program, wid = start_on_standin(launch, build_config, standin, "--display=:99", "--class=X", "foo")
     assert program.title(wid) == "Tallygrove"
     assert program.client_size(wid) == (1280, 800)
-    wm_class = display.run("xprop", "-id", wid, "WM_CLASS")
-    assert '"X"' not in wm_class, wm_class
+    assert xwindows.wm_class(display, wid) == WM_CLASS
     assert program.is_running()
 
 

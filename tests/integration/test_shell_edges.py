@@ -13,7 +13,7 @@ import pytest
 from harness import xwindows
 from harness.drag import drag, start_drag_source
 from harness.waiting import wait_until
-from test_fatal_paths import FATAL, HIDE_ENGINE, MISSING_REPORT, dialog_windows
+from test_fatal_paths import FATAL, HIDE_ENGINE, MISSING_REPORT, bubblewrap_refusal, dialog_windows
 
 QUIT_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:")
@@ -147,11 +147,15 @@ def test_repeated_quit_signals_do_not_cut_the_exit_hook_short(launch, build_conf
 
 @pytest.mark.parametrize("signum", QUIT_SIGNALS, ids=lambda s: s.name)
 def test_a_quit_signal_closes_the_missing_runtime_dialog(launch, build_config, display, signum):
-    command = ["bwrap", "--dev-bind", "/", "/", *HIDE_ENGINE["helpers"], build_config.binary("program")]
+    if bubblewrap_refusal():
+        pytest.skip(bubblewrap_refusal())
+    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *HIDE_ENGINE["helpers"],
+               build_config.binary("program")]
     program = launch(*command)
     dialog = wait_until(lambda: dialog_windows(display), 30,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")
-    assert dialog
+    # Control for the check after the exit: the window manager lists the dialog while it is up.
+    assert dialog[0] in xwindows.managed_windows(display)
     # bwrap does not pass signals on, so the signal goes to the program it runs.
     inner = wait_until(lambda: child_pids(program.pid), 5, describe="the program under bwrap")
     os.kill(inner[0], signum)

@@ -40,20 +40,35 @@ def test_window_follows_its_definition(launch, build_config, standin, tmp_path, 
                describe=lambda: f"the minimum size, now {probe.client_size(wid)}")
 
 
+def notifications(log):
+    """(extension, kind, rest) of every line, without the answers of the threads' queries: those
+    come from threads of their own, in any order."""
+    lines = [line.split(" ", 2) + [""] for line in log.read_text().splitlines()]
+    return [(name, kind, rest) for name, kind, rest, *_ in lines if not kind.startswith("thread-query")]
+
+
 def test_extensions_hear_every_notification_in_registration_order(launch, build_config, standin, tmp_path):
-    probe, wid, log = start_probe(launch, build_config, tmp_path)
-    first = records(log, "first")
-    assert first[0] == "initialize windows=0"
-    assert first[1].startswith("created probe size=700x500 ")
-    # A query from another thread was carried to the loop thread and answered.
-    assert "thread-query probe 700x500" in first
-    # Every notification reaches the first extension, then the second.
-    lines = log.read_text().splitlines()
-    pairs = [line for line in lines if not line.split(" ", 2)[1].startswith("thread-query")]
-    for earlier, later in zip(pairs[0::2], pairs[1::2]):
-        assert earlier.startswith("first ") and later.startswith("second "), lines
+    _probe, _wid, log = start_probe(launch, build_config, tmp_path)
+    for name in ("first", "second"):
+        own = records(log, name)
+        assert own[:1] == ["initialize windows=0"], own
+        assert own[1].startswith("created probe size=700x500 "), own
+        # A query from another thread was carried to the loop thread and answered.
+        assert "thread-query probe 700x500" in own, own
+
+    # Every notification reaches the first extension, then the second: the log alternates. The
+    # window manager may still be acting, so a pair can be half written when the log is read.
+    def alternating():
+        seen = notifications(log)
+        in_turn = [n[0] for n in seen] == ["first", "second"] * (len(seen) // 2)
+        return seen if len(seen) % 2 == 0 and in_turn else None
+
+    seen = wait_until(alternating, 10,
+                      describe=lambda: f"first and second in turn: {notifications(log)}")
+    for earlier, later in zip(seen[0::2], seen[1::2], strict=True):
         # What an extension reads back may change as the window manager acts, the kind may not.
-        assert earlier.split()[1:3] == later.split()[1:3], lines
+        assert (earlier[1], earlier[2].split(" ", 1)[0]) == (later[1], later[2].split(" ", 1)[0]), seen
+    assert [n[1] for n in seen[:4]] == ["initialize", "initialize", "created", "created"], seen
 
 
 def outer_position(display, wid):

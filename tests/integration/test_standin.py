@@ -2,15 +2,17 @@
 window manager, the stand-in over verified HTTPS, the page's reports, screenshots, and a real drag
 and drop. When these fail, the program tests on top of them cannot be trusted."""
 
+import io
 import json
 import ssl
 import urllib.error
 import urllib.request
 
 import pytest
+from PIL import Image
 
 from harness.drag import drag, start_drag_source
-from harness.screenshot import parse_ppm, wait_for_uniform
+from harness.screenshot import Screenshot, wait_for_uniform
 from harness.standin import event_is, path_is, running_standin
 from harness.xwindows import Rect
 
@@ -169,25 +171,31 @@ def test_drag_source_drops_a_file_into_the_page(display, standin, launch, build_
     source.wait_output("drag-end dropped")
 
 
-# Screenshots are checked pixel by pixel; a parser that swapped axes or misread the header would
-# let a wrong window pass.
-PPM_CASES = [
-    ("8 bit", b"P6\n3 2\n255\n", 1),
-    ("16 bit with comment", b"P6\n# made by a test\n3 2\n65535\n", 2),
-]
+# Screenshots are checked pixel by pixel; a check that swapped axes or read the wrong region would
+# let a wrong window pass. The images come encoded as the screen grab gives them.
+def ppm(pixels, width, height):
+    return f"P6\n{width} {height}\n255\n".encode() + b"".join(bytes(c) for c in pixels)
 
 
-@pytest.mark.parametrize("name, header, sample_bytes", PPM_CASES, ids=[c[0] for c in PPM_CASES])
-def test_uniform_check_sees_one_stray_pixel(name, header, sample_bytes):
+def png(pixels, width, height):
+    image = Image.new("RGB", (width, height))
+    image.putdata(pixels)
+    out = io.BytesIO()
+    image.save(out, format="PNG")
+    return out.getvalue()
+
+
+@pytest.mark.parametrize("encode", [ppm, png])
+def test_uniform_check_sees_one_stray_pixel(encode):
     block, stray = APP_BLOCK, (18, 52, 87)
     pixels = [block] * 6
     pixels[5] = stray  # The bottom-right pixel of a 3x2 image.
-    data = header + b"".join(bytes(v for v in c for _ in range(sample_bytes)) for c in pixels)
 
-    shot = parse_ppm(data)
+    shot = Screenshot.from_bytes(encode(pixels, 3, 2))
 
     assert (shot.width, shot.height) == (3, 2)
     assert shot.pixel(2, 1) == stray and shot.pixel(2, 0) == block
     assert shot.is_uniform(Rect(0, 0, 3, 1), block)
     assert shot.is_uniform(Rect(0, 0, 2, 2), block)
     assert not shot.is_uniform(Rect(1, 1, 2, 1), block)
+    assert shot.colour_counts(Rect(0, 0, 3, 2)) == [(block, 5), (stray, 1)]

@@ -5,7 +5,14 @@ Each input's own report from the page is the control that the input arrived. Wha
 afterwards is read from the page's viewport (measured by a later key), from the program's set of
 windows (an inspector of its own) and from a screenshot of the window (an inspector docked inside
 it takes part of the window and may leave innerWidth alone).
+
+WebKitGTK binds none of the zoom keys today, so those cases pass with or without the program's zoom
+lock. The lock itself is shown by a request that does change a view's zoom level: a GTK module in
+the process sets it, and the bare loader, which has no lock, is the control that the request
+reaches a page.
 """
+
+import signal
 
 import pytest
 
@@ -72,12 +79,13 @@ def viewport(report):
 class FocusedProgram:
     """The program on the stand-in's page, painted, with the keyboard focus in the page."""
 
-    def __init__(self, display, standin, launch, build_config, tmp_path):
+    def __init__(self, display, standin, launch, build_config, tmp_path, binary="program", args=(),
+                 env=None):
         self.display = display
         self.standin = standin
         self.tmp_path = tmp_path
         since = standin.mark()
-        self.program = launch(build_config.binary("program"))
+        self.program = launch(build_config.binary(binary), *args, env=env)
         self.load = standin.wait_for_report(event_is("load", href=standin.url), since=since,
                                             context=self.program.diagnostics)
         self.page_id = self.load["client"]["page_id"]
@@ -168,3 +176,45 @@ def test_context_menu_offers_no_inspector(display, standin, launch, build_config
     focused.let_page_run(reload["client"]["page_id"])
     focused.assert_same_windows("the context menu's last entry")
     focused.assert_page_fills_window("the context menu's last entry")
+
+
+ZOOM_ASKED = 2.0
+
+
+# (program, its arguments, the zoom level its view must hold after the request)
+ZOOM_REQUESTS = [
+    ("program", (), 1.0),
+    # Control: without a lock the same request changes the zoom level and the page's viewport.
+    ("bare_loader", ("{url}",), ZOOM_ASKED),
+]
+
+
+@pytest.mark.parametrize("binary, args, held", ZOOM_REQUESTS, ids=[r[0] for r in ZOOM_REQUESTS])
+def test_zoom_level_set_inside_the_process_is_held(display, standin, launch, build_config,
+                                                   tmp_path, binary, args, held):
+    module = build_config.binary("zoom_from_outside")
+    focused = FocusedProgram(display, standin, launch, build_config, tmp_path, binary=binary,
+                             args=[a.format(url=standin.url) for a in args],
+                             env={"GTK_MODULES": str(module)})
+    program = focused.program
+    before = focused.probe(standin.mark())
+
+    program.send_signal(signal.SIGUSR2)  # The module's cue to set every view's zoom level.
+
+    def answers():
+        return [line for line in program.stderr().splitlines()
+                if line.startswith("zoom-from-outside:")]
+
+    wait_until(answers, INPUT_TIMEOUT,
+               describe=lambda: f"the zoom module's answer; {program.diagnostics()}")
+    assert answers() == [f"zoom-from-outside: asked {ZOOM_ASKED:.2f}, the view holds {held:.2f}"]
+    focused.let_page_run(focused.page_id)
+    after = focused.probe(standin.mark())
+
+    assert after["client"]["page_id"] == focused.page_id
+    # The page's CSS viewport narrows by the zoom factor.
+    width = before["client"]["innerWidth"]
+    assert after["client"]["innerWidth"] == int(width / held), (
+        f"zoom level {held}: viewport went from {viewport(before)} to {viewport(after)}")
+    if held == 1.0:
+        assert viewport(after) == viewport(before)

@@ -6,6 +6,7 @@ through the JSON-lines log: one line per GET request and one per report the page
 """
 
 import argparse
+import errno
 import http.server
 import json
 import mimetypes
@@ -29,6 +30,9 @@ PAGES = {
 }
 
 VISIT_COOKIE = "tallygrove_visit"
+# The exit code when the port is taken: the caller may wait for it and try again, which it should
+# not do for any other failure.
+PORT_TAKEN_EXIT = 75
 MAX_REPORT_BYTES = 1 << 20
 
 
@@ -171,9 +175,12 @@ def open_servers(port, *server_args):
     servers = [TlsServer(("127.0.0.1", port), socket.AF_INET, *server_args)]
     try:
         servers.append(TlsServer(("::1", port), socket.AF_INET6, *server_args))
-    except OSError:
+    except OSError as error:
+        # Someone else on ::1 would get the clients that resolve localhost there first.
+        if error.errno == errno.EADDRINUSE:
+            servers[0].server_close()
+            raise
         # No IPv6 loopback here; "localhost" resolves to 127.0.0.1 as well.
-        pass
     return servers
 
 
@@ -190,7 +197,15 @@ def main():
     tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls_context.load_cert_chain(args.cert, args.key)
     log = JsonLinesLog(args.log)
-    servers = open_servers(args.port, tls_context, log, args.accept_drops)
+    try:
+        servers = open_servers(args.port, tls_context, log, args.accept_drops)
+    except OSError as error:
+        if error.errno != errno.EADDRINUSE:
+            raise
+        # One line that says what is wrong, instead of a traceback that ends in errno 98.
+        print(f"stand-in: port {args.port} is already in use (another stand-in or test run holds "
+              f"it)", file=sys.stderr, flush=True)
+        return PORT_TAKEN_EXIT
 
     # The stop signals are blocked before any thread starts, so only the main thread's sigwait
     # takes them and the servers are shut down from outside their loops.

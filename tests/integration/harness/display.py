@@ -20,6 +20,7 @@ class XDisplay:
         self.name = name
         self.workdir = workdir
         self.bus_address = None
+        self.processes = []  # Xvfb, the session bus and openbox, as they start.
 
     @property
     def env(self):
@@ -123,6 +124,24 @@ def _start_session_bus(workdir):
     return process, address
 
 
+def _stop_all(started):
+    for process in reversed(started):
+        processes.stop(process)
+        if process.stdout:
+            process.stdout.close()
+
+
+@contextlib.contextmanager
+def running_session_bus(workdir):
+    """Yields (process, address) of a session bus of its own, for a display that has none."""
+    workdir.mkdir(parents=True, exist_ok=True)
+    bus, address = _start_session_bus(workdir)
+    try:
+        yield bus, address
+    finally:
+        _stop_all([bus])
+
+
 @contextlib.contextmanager
 def running_display(workdir):
     """Yields an XDisplay with a session bus and openbox managing it; stops all three afterwards."""
@@ -132,6 +151,7 @@ def running_display(workdir):
         xvfb, name = _start_xvfb(workdir)
         started.append(xvfb)
         display = XDisplay(name, workdir)
+        display.processes = started
         wait_until(lambda: display.run("xdpyinfo", check=False), START_TIMEOUT,
                    describe=f"Xvfb on {name} to answer xdpyinfo")
         bus, display.bus_address = _start_session_bus(workdir)
@@ -139,7 +159,4 @@ def running_display(workdir):
         started.append(_start_openbox(display))
         yield display
     finally:
-        for process in reversed(started):
-            processes.stop(process)
-            if process.stdout:
-                process.stdout.close()
+        _stop_all(started)

@@ -1,6 +1,7 @@
 """Starting and stopping the helper processes of a test."""
 
 import contextlib
+import ctypes
 import os
 import selectors
 import signal
@@ -8,12 +9,31 @@ import subprocess
 import time
 
 
+_PR_SET_PDEATHSIG = 1
+_PR_SET_CHILD_SUBREAPER = 36
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with(parent_pid):
+    """Runs in the child between fork and exec: the kernel sends it SIGTERM when the thread that
+    forked it ends, however that happens (a SIGKILL from CTest's timeout runs no teardown). The
+    setting survives exec; a set-user-ID program or a change of user clears it, which the process
+    group that stop() ends still covers while the test runs on."""
+    if _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0) != 0:
+        os._exit(127)
+    # The parent may have died before prctl, and then no signal would ever come.
+    if os.getppid() != parent_pid:
+        os._exit(127)
+
+
 def spawn(argv, *, env, stdout=None, stderr=None, **kwargs):
     """Starts argv in its own process group so that stop() also ends the helpers it forks
-    (WebKit's web and network processes, for instance).
+    (WebKit's web and network processes, for instance), and so that it ends with SIGTERM when the
+    test process ends without stopping it.
 
     stdout and stderr may each be a file path (written afresh), subprocess.PIPE, or None to discard.
     """
+    parent_pid = os.getpid()
     with contextlib.ExitStack() as files:
         def target(where):
             if where is None:
@@ -24,7 +44,8 @@ def spawn(argv, *, env, stdout=None, stderr=None, **kwargs):
 
         return subprocess.Popen(
             [str(a) for a in argv], env=env, stdin=subprocess.DEVNULL, stdout=target(stdout),
-            stderr=target(stderr), start_new_session=True, **kwargs,
+            stderr=target(stderr), start_new_session=True,
+            preexec_fn=lambda: _die_with(parent_pid), **kwargs,
         )
 
 
@@ -46,6 +67,27 @@ def _signal_group(process, signum):
         os.killpg(process.pid, signum)
     except (ProcessLookupError, PermissionError):
         pass
+
+
+def become_subreaper():
+    """Makes orphaned descendants come back to this process instead of init, so that it can see and
+    reap them, whichever session they joined."""
+    if _libc.prctl(_PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "PR_SET_CHILD_SUBREAPER failed")
+
+
+def proc_stat(pid):
+    """A process's state letter, parent, session and start time (in clock ticks, which tells a
+    reused pid apart) from /proc/PID/stat, or None when there is no such process."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as file:
+            data = file.read().decode(errors="replace")
+    except OSError:
+        return None
+    # The command name may hold spaces or parentheses; the fields after the last ')' are fixed.
+    fields = data[data.rindex(")") + 2:].split()
+    return {"state": fields[0], "ppid": int(fields[1]), "sid": int(fields[3]),
+            "start": int(fields[19])}
 
 
 def base_environment():

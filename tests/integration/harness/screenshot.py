@@ -1,91 +1,59 @@
 """Screenshots of the whole X screen, read as RGB pixels."""
 
-import collections
-import struct
-import zlib
+import io
+
+from PIL import Image
 
 from .waiting import wait_until
 
 
 class Screenshot:
-    def __init__(self, width, height, rgb):
-        self.width = width
-        self.height = height
-        self.rgb = rgb  # Rows top to bottom, three bytes per pixel.
+    def __init__(self, image):
+        self.image = image.convert("RGB")
+
+    @classmethod
+    def from_bytes(cls, data):
+        """A screenshot from an encoded image in any format Pillow reads (PPM, PNG, ...)."""
+        with Image.open(io.BytesIO(data)) as image:
+            return cls(image)
+
+    @property
+    def width(self):
+        return self.image.width
+
+    @property
+    def height(self):
+        return self.image.height
 
     def pixel(self, x, y):
-        offset = (y * self.width + x) * 3
-        return tuple(self.rgb[offset:offset + 3])
+        return self.image.getpixel((x, y))
 
-    def _row(self, rect, y):
-        start = (y * self.width + rect.x) * 3
-        return self.rgb[start:start + rect.width * 3]
-
-    def _check_inside(self, rect):
+    def _region(self, rect):
         if (rect.x < 0 or rect.y < 0 or rect.width <= 0 or rect.height <= 0
                 or rect.x + rect.width > self.width or rect.y + rect.height > self.height):
             raise AssertionError(f"{rect} is not inside the {self.width}x{self.height} screenshot")
+        return self.image.crop((rect.x, rect.y, rect.x + rect.width, rect.y + rect.height))
 
     def is_uniform(self, rect, colour):
         """True when every pixel of rect is exactly colour (an (r, g, b) tuple)."""
-        self._check_inside(rect)
-        expected_row = bytes(colour) * rect.width
-        return all(self._row(rect, y) == expected_row for y in range(rect.y, rect.y + rect.height))
+        # Each band's smallest and largest value are the colour's own only when all pixels are it.
+        return self._region(rect).getextrema() == tuple((c, c) for c in colour)
 
     def colour_counts(self, rect):
         """How many pixels of each colour rect holds, most common first."""
-        self._check_inside(rect)
-        counts = collections.Counter()
-        for y in range(rect.y, rect.y + rect.height):
-            row = self._row(rect, y)
-            counts.update(row[i:i + 3] for i in range(0, len(row), 3))
-        return [(tuple(c), n) for c, n in counts.most_common()]
+        region = self._region(rect)
+        counts = region.getcolors(maxcolors=region.width * region.height)
+        return [(colour, n) for n, colour in sorted(counts, key=lambda entry: -entry[0])]
 
     def save_png(self, path):
         """Writes the screenshot as a PNG, for looking at after a failure."""
-        stride = self.width * 3
-        raw = b"".join(b"\0" + self.rgb[y * stride:(y + 1) * stride] for y in range(self.height))
-
-        def chunk(kind, data):
-            return (struct.pack(">I", len(data)) + kind + data
-                    + struct.pack(">I", zlib.crc32(kind + data)))
-
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        with open(path, "wb") as file:
-            file.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-                       + chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
-
-
-def parse_ppm(data):
-    """Reads a binary PPM (P6), 8 or 16 bits per sample, into a Screenshot."""
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
-    if magic != b"P6":
-        raise ValueError(f"not a binary PPM: {magic!r}")
-    pixels = data[pos + 1:]
-    if maxval > 255:
-        pixels = pixels[0::2]  # Keep the high byte of each big-endian sample.
-    if len(pixels) < width * height * 3:
-        raise ValueError("PPM data is shorter than its header says")
-    return Screenshot(width, height, bytes(pixels[:width * height * 3]))
+        self.image.save(path, format="PNG")
 
 
 def grab(display):
     """The whole screen of display, as it is now."""
     data = display.run("import", "-window", "root", "-depth", "8", "ppm:-", text_output=False)
-    return parse_ppm(data)
+    return Screenshot.from_bytes(data)
 
 
 def wait_for_uniform(display, rect, colour, timeout, save_to=None):

@@ -87,28 +87,44 @@ class Standin:
 # The port is fixed by the compiled-in address, and another suite (the startup benchmark, a
 # colleague's run) may hold it for a while; waiting for it beats failing on a busy machine.
 PORT_WAIT_TIMEOUT = 120.0
+# standin_server.py ends with this code, after one line on stderr, when its port is taken.
+PORT_TAKEN_EXIT = 75
 
 
-def _start_server(argv, stderr_path, port):
-    """Starts the server and returns it once it has said ready, or None if the port is taken."""
-    process = processes.spawn(argv, env=processes.base_environment(), stdout=subprocess.PIPE,
-                              stderr=stderr_path)
-    ready = processes.read_line(process, START_TIMEOUT)
-    if ready == f"ready https://localhost:{port}/":
-        return process
-    processes.stop(process)
-    process.stdout.close()
-    stderr = stderr_path.read_text()
-    if "Address already in use" in stderr:
-        return None
-    raise AssertionError(f"stand-in did not start (it said {ready!r}); stderr:\n{stderr}")
+class _Starter:
+    """Starts the server until it binds; remembers what it said when the port was taken."""
+
+    def __init__(self, argv, stderr_path, port):
+        self.argv = argv
+        self.stderr_path = stderr_path
+        self.port = port
+        self.refusal = None
+
+    def __call__(self):
+        """The process once it has said ready, or None if the port is taken."""
+        process = processes.spawn(self.argv, env=processes.base_environment(),
+                                  stdout=subprocess.PIPE, stderr=self.stderr_path)
+        ready = processes.read_line(process, START_TIMEOUT)
+        if ready == f"ready https://localhost:{self.port}/":
+            return process
+        processes.stop(process)
+        process.stdout.close()
+        stderr = self.stderr_path.read_text()
+        if process.returncode == PORT_TAKEN_EXIT:
+            self.refusal = stderr.strip()
+            return None
+        raise AssertionError(f"stand-in did not start (it said {ready!r}); stderr:\n{stderr}")
+
+    def describe(self):
+        return f"port {self.port} to be free for the stand-in; it said: {self.refusal}"
 
 
 @contextlib.contextmanager
-def running_standin(config, workdir, port=None, options=()):
+def running_standin(config, workdir, port=None, options=(), port_wait=PORT_WAIT_TIMEOUT):
     """Yields a Standin serving on the port of the compiled-in address, with the test PKI's leaf.
 
     options are extra command-line switches of standin_server.py, such as "--accept-drops".
+    While another process holds the port it waits up to port_wait seconds for it.
     """
     port = port or config.app_port
     workdir.mkdir(parents=True, exist_ok=True)
@@ -117,8 +133,8 @@ def running_standin(config, workdir, port=None, options=()):
     argv = ["/usr/bin/python3", config.standin_dir / "standin_server.py", "--port", port,
             "--cert", config.pki_dir / "localhost.crt", "--key", config.pki_dir / "localhost.key",
             "--log", log_path, *options]
-    process = wait_until(lambda: _start_server(argv, stderr_path, port), PORT_WAIT_TIMEOUT,
-                         interval=0.5, describe=f"port {port} to be free for the stand-in")
+    starter = _Starter(argv, stderr_path, port)
+    process = wait_until(starter, port_wait, interval=0.5, describe=starter.describe)
     try:
         yield Standin(process, f"https://localhost:{port}/", log_path, stderr_path)
     finally:

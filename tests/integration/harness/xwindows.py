@@ -59,6 +59,13 @@ def window_title(display, wid):
     return None
 
 
+def wm_class(display, wid):
+    """WM_CLASS as (instance, class), or None when the window has none."""
+    out = display.run("xprop", "-id", str(wid), "-notype", "WM_CLASS", check=False)
+    match = re.fullmatch(r'WM_CLASS = "((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)"\s*', out)
+    return (match.group(1), match.group(2)) if match else None
+
+
 def client_geometry(display, wid):
     """The client area (without the frame) in root coordinates, from xwininfo."""
     out = display.run("xwininfo", "-id", str(wid))

@@ -15,12 +15,35 @@ using namespace tallygrove::shell;
 
 namespace {
 
+constexpr auto deadline_after = std::chrono::seconds(10);
+
 // Runs the default main context on the test's thread until `done` is set.
-void spin_until(std::atomic<bool> const& done)
+// At the deadline the test fails, and the dispatcher is closed so that a
+// caller still waiting comes back and its thread can be joined.
+void spin_until(std::atomic<bool> const& done, LoopDispatcher& dispatcher)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done && std::chrono::steady_clock::now() < deadline)
+    auto deadline = std::chrono::steady_clock::now() + deadline_after;
+    while (!done) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the loop did not get the call within the deadline";
+            dispatcher.close();
+            return;
+        }
         g_main_context_iteration(nullptr, FALSE);
+    }
+}
+
+// Waits, without dispatching anything, until the default main context holds
+// a source ready to run: a call from another thread is then really queued.
+[[nodiscard]] bool wait_until_queued()
+{
+    auto deadline = std::chrono::steady_clock::now() + deadline_after;
+    while (!g_main_context_pending(nullptr)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 }
@@ -47,7 +70,7 @@ TEST(LoopDispatcher, CarriesCallsFromOtherThreadsToTheLoopThread)
         });
         done = true;
     });
-    spin_until(done);
+    spin_until(done, dispatcher);
     caller.join();
     ASSERT_TRUE(outcome.ok()) << outcome.error().message;
     EXPECT_EQ(outcome.value(), 42);
@@ -63,7 +86,7 @@ TEST(LoopDispatcher, PassesErrorsThrough)
         outcome = dispatcher.call<void>([] { return Result<void>(make_error("window is closed")); });
         done = true;
     });
-    spin_until(done);
+    spin_until(done, dispatcher);
     caller.join();
     ASSERT_FALSE(outcome.ok());
     EXPECT_EQ(outcome.error().message, "window is closed");
@@ -81,7 +104,9 @@ TEST(LoopDispatcher, FailsAtOnceAfterTheLoopHasEnded)
             return Result<int>(1);
         });
     }).get();
-    EXPECT_FALSE(outcome.ok());
+    ASSERT_FALSE(outcome.ok());
+    // Refused before it was queued, not queued and then failed.
+    EXPECT_EQ(outcome.error().message, "the event loop is no longer running");
     EXPECT_FALSE(ran);
     // The loop thread itself is still served, for the exit notification.
     EXPECT_TRUE(dispatcher.call<int>([] { return Result<int>(3); }).ok());
@@ -89,27 +114,29 @@ TEST(LoopDispatcher, FailsAtOnceAfterTheLoopHasEnded)
 
 TEST(LoopDispatcher, FailsCallsStillWaitingWhenTheLoopEnds)
 {
+    // Nothing else may be queued, or the wait below could see that instead.
+    ASSERT_FALSE(g_main_context_pending(nullptr));
     std::atomic<bool> ran { false };
     {
         LoopDispatcher dispatcher;
-        std::promise<void> posted;
         auto waiting = std::async(std::launch::async, [&] {
-            posted.set_value();
             return dispatcher.call<int>([&] {
                 ran = true;
                 return Result<int>(1);
             });
         });
-        posted.get_future().wait();
-        // Give the call time to be queued; whether or not it was, it must not
-        // run after close and must come back with an error.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bool const queued = wait_until_queued();
+        // Closing releases the caller whether or not the call was queued.
         dispatcher.close();
-        EXPECT_FALSE(waiting.get().ok());
+        ASSERT_TRUE(queued) << "the call was never queued";
+        auto outcome = waiting.get();
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error().message, "the event loop has ended");
     }
     // The queued source outlives the dispatcher; dispatching it later must
     // neither run the call nor touch the dispatcher that is gone.
-    for (int turn = 0; turn < 10; ++turn)
-        g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(g_main_context_pending(nullptr));
+    g_main_context_iteration(nullptr, FALSE);
+    EXPECT_FALSE(g_main_context_pending(nullptr)) << "the stale call's source is still queued";
     EXPECT_FALSE(ran);
 }

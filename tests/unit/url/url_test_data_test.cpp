@@ -3,10 +3,10 @@
 // program hosts, are the main table; the rest (file:, non-special schemes)
 // run in a second test because relative resolution relies on them too.
 
-#include "support/json_value.h"
 #include "url/url.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -22,7 +22,14 @@
 namespace tallygrove {
 namespace {
 
-using test::JsonValue;
+using Json = nlohmann::json;
+
+// The entries of the copy in this folder, and how many of them involve the
+// web schemes. A new copy of the data changes these; a reader that drops
+// entries would change them too.
+constexpr std::size_t entry_count = 891;
+constexpr int web_scheme_entry_count = 501;
+constexpr int other_scheme_entry_count = 390;
 
 // Entries we do not expect to pass, matched by input and base (an empty
 // base view means a null base), each with the reason. None are needed with
@@ -37,40 +44,45 @@ struct Exclusion {
 
 constexpr std::array<Exclusion, 0> exclusions {};
 
-JsonValue const& test_data()
+// The parsed file; a discarded value when it cannot be read or is not JSON.
+Json const& test_data()
 {
-    static JsonValue const data = [] {
+    static Json const data = [] {
         std::ifstream file(TALLYGROVE_URL_TEST_DATA, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        auto parsed = JsonValue::parse(text);
-        return parsed ? std::move(parsed).value() : JsonValue {};
+        if (!file)
+            return Json(Json::value_t::discarded);
+        return Json::parse(file, nullptr, /*allow_exceptions=*/false);
     }();
     return data;
 }
 
 // Comments in the data are plain strings between the entries.
-std::vector<JsonValue const*> entries()
+std::vector<Json const*> entries()
 {
-    std::vector<JsonValue const*> result;
-    for (auto const& item : test_data().items()) {
+    std::vector<Json const*> result;
+    if (!test_data().is_array())
+        return result;
+    for (auto const& item : test_data()) {
         if (item.is_object())
             result.push_back(&item);
     }
     return result;
 }
 
-std::string field(JsonValue const& entry, std::string_view name)
+// A string member, or "" when it is missing or not a string, so that a
+// malformed entry fails on its assertions rather than throwing.
+std::string field(Json const& entry, std::string_view name)
 {
-    auto const* value = entry.find(name);
-    return value ? value->as_string() : std::string {};
+    auto const value = entry.find(name);
+    return value != entry.end() && value->is_string() ? value->get<std::string>() : std::string {};
 }
 
-std::optional<std::string> base_of(JsonValue const& entry)
+std::optional<std::string> base_of(Json const& entry)
 {
-    auto const* base = entry.find("base");
-    if (!base || base->is_null())
+    auto const base = entry.find("base");
+    if (base == entry.end() || base->is_null())
         return std::nullopt;
-    return base->as_string();
+    return field(entry, "base");
 }
 
 // Control characters would garble the test log, so they are shown escaped.
@@ -91,7 +103,7 @@ std::string printable(std::string_view text)
     return result;
 }
 
-std::string describe(JsonValue const& entry)
+std::string describe(Json const& entry)
 {
     auto base = base_of(entry);
     return "input \"" + printable(field(entry, "input")) + "\" base "
@@ -130,13 +142,13 @@ bool is_web_scheme(std::optional<std::string> const& scheme)
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss";
 }
 
-bool uses_web_scheme(JsonValue const& entry)
+bool uses_web_scheme(Json const& entry)
 {
     auto const base = base_of(entry);
     return is_web_scheme(leading_scheme(field(entry, "input"))) || (base && is_web_scheme(leading_scheme(*base)));
 }
 
-Exclusion const* find_exclusion(JsonValue const& entry)
+Exclusion const* find_exclusion(Json const& entry)
 {
     auto const base = base_of(entry).value_or(std::string {});
     for (auto const& exclusion : exclusions) {
@@ -167,9 +179,9 @@ constexpr std::array<Component, 11> components { {
 
 // Everything in which the parser's result differs from the entry; empty
 // when the entry passes.
-std::vector<std::string> disagreements(JsonValue const& entry)
+std::vector<std::string> disagreements(Json const& entry)
 {
-    bool const expect_failure = entry.find("failure") && entry.find("failure")->as_boolean();
+    bool const expect_failure = entry.value("failure", false);
     std::optional<Url> base_url;
     if (auto const base = base_of(entry)) {
         // The data marks an entry as a failure when its base is invalid.
@@ -185,13 +197,13 @@ std::vector<std::string> disagreements(JsonValue const& entry)
         return { "failed: " + url.error().message };
     std::vector<std::string> problems;
     for (auto const& component : components) {
-        auto const* expected = entry.find(component.name);
-        if (!expected)
+        if (!entry.contains(component.name))
             continue;
+        auto const expected = field(entry, component.name);
         auto const actual = component.get(url.value());
-        if (actual != expected->as_string())
+        if (actual != expected)
             problems.push_back(std::string(component.name) + " is \"" + printable(actual) + "\", expected \""
-                + printable(expected->as_string()) + "\"");
+                + printable(expected) + "\"");
     }
     return problems;
 }
@@ -204,8 +216,8 @@ std::string joined(std::vector<std::string> const& lines)
     return out.str();
 }
 
-// Checks every entry on the chosen side of the scheme split that is not
-// excluded, and returns how many were checked.
+// Checks every entry on the chosen side of the scheme split (an excluded one
+// must still fail), and returns how many entries that side holds.
 int check_entries(bool web_schemes)
 {
     int checked = 0;
@@ -226,18 +238,15 @@ int check_entries(bool web_schemes)
     std::cout << "checked " << checked << " entries, excluded " << excluded << "\n";
     ::testing::Test::RecordProperty("checked", checked);
     ::testing::Test::RecordProperty("excluded", excluded);
-    return checked;
+    return checked + excluded;
 }
 
 TEST(UrlTestData, DataFileLoads)
 {
     // An unreadable or malformed file would otherwise leave nothing to check.
-    std::ifstream file(TALLYGROVE_URL_TEST_DATA, std::ios::binary);
-    ASSERT_TRUE(file) << "cannot open " << TALLYGROVE_URL_TEST_DATA;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto parsed = JsonValue::parse(text);
-    ASSERT_TRUE(parsed) << parsed.error().message;
-    EXPECT_FALSE(entries().empty());
+    ASSERT_FALSE(test_data().is_discarded()) << "cannot read " << TALLYGROVE_URL_TEST_DATA << " as JSON";
+    ASSERT_TRUE(test_data().is_array());
+    EXPECT_EQ(entries().size(), entry_count);
     for (auto const& exclusion : exclusions) {
         auto const all = entries();
         bool const matches = std::any_of(all.begin(), all.end(), [&](auto const* entry) { return find_exclusion(*entry) == &exclusion; });
@@ -247,12 +256,12 @@ TEST(UrlTestData, DataFileLoads)
 
 TEST(UrlTestData, WebSchemeEntries)
 {
-    EXPECT_GT(check_entries(true), 0);
+    EXPECT_EQ(check_entries(true), web_scheme_entry_count);
 }
 
 TEST(UrlTestData, OtherSchemeEntries)
 {
-    EXPECT_GT(check_entries(false), 0);
+    EXPECT_EQ(check_entries(false), other_scheme_entry_count);
 }
 
 }

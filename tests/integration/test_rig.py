@@ -1,0 +1,145 @@
+"""The rig itself: a pytest run ended from outside takes everything it started with it, a stand-in
+that finds its port taken says so in one line, and the exit code lets CTest tell a skipped run from
+a passed one. The runs under test are pytest runs of their own, on the cases in rig_cases/."""
+
+import json
+import os
+import pathlib
+import signal
+import socket
+import subprocess
+import sys
+
+import pytest
+
+from harness import processes
+from harness.standin import running_standin
+from harness.waiting import WaitTimeout, wait_until
+
+HERE = pathlib.Path(__file__).resolve().parent
+SKIP_CODE = 77
+SESSION_TIMEOUT = 90.0  # Display, stand-in and the program's page, on a busy machine.
+END_TIMEOUT = 30.0
+# How long the processes a run left may take to end once it has: they end on signals of their own.
+LINGER = 20.0
+
+
+def pytest_argv(tmp_path, *args):
+    return [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", "--rootdir", str(HERE),
+            # Apart from this run's own folders, which pytest would otherwise clean up as old.
+            "--basetemp", str(tmp_path / "inner"), *args]
+
+
+def port_taken(port):
+    with socket.socket() as probe:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError:
+            return True
+    return False
+
+
+def x_socket(display_name):
+    return pathlib.Path("/tmp/.X11-unix") / f"X{display_name.lstrip(':')}"
+
+
+def is_alive(pid):
+    stat = processes.proc_stat(pid)
+    return stat is not None and stat["state"] != "Z"
+
+
+def read_json(path):
+    try:
+        return json.loads(path.read_text())
+    except (OSError, ValueError):
+        return None  # Not there yet, or half written.
+
+
+# (signal, the status pytest ends with)
+ENDINGS = [
+    # conftest.py's handler: the fixtures are torn down, and the status says SIGTERM.
+    (signal.SIGTERM, 128 + signal.SIGTERM),
+    # Ctrl+C: pytest tears down and ends as interrupted.
+    (signal.SIGINT, pytest.ExitCode.INTERRUPTED),
+    # CTest's timeout: no teardown runs, the children end on PR_SET_PDEATHSIG alone.
+    (signal.SIGKILL, -signal.SIGKILL),
+]
+
+
+@pytest.mark.parametrize("signum, status", ENDINGS, ids=[s.name for s, _ in ENDINGS])
+def test_a_run_ended_from_outside_leaves_nothing_behind(build_config, tmp_path, signum, status):
+    state_path = tmp_path / "state.json"
+    output = tmp_path / "inner-pytest.txt"
+    argv = [sys.executable, "-m", "harness.reaper", "--linger", LINGER, "--output", output, "--",
+            *pytest_argv(tmp_path, "rig_cases/held_session.py")]
+    reaper = processes.spawn(argv, env=os.environ | {"TALLYGROVE_RIG_STATE": str(state_path)},
+                             stdout=subprocess.PIPE, cwd=HERE)
+
+    def said():
+        return f"the inner pytest said:\n{output.read_text(errors='replace') if output.exists() else ''}"
+
+    try:
+        started = processes.read_line(reaper, 10.0)
+        assert started, "the reaper did not start pytest"
+        inner_pid = json.loads(started)["pid"]
+        state = wait_until(lambda: read_json(state_path) if reaper.poll() is None else said(),
+                           SESSION_TIMEOUT, describe=lambda: f"the held session; {said()}")
+        assert isinstance(state, dict), state
+        # Control: everything that must be gone afterwards is there now.
+        assert port_taken(state["port"])
+        assert x_socket(state["display"]).exists()
+        assert is_alive(state["program"]) and is_alive(state["standin"])
+
+        os.kill(inner_pid, signum)
+        try:
+            reaper.wait(END_TIMEOUT + LINGER)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"pytest did not end on {signum.name}; {said()}") from None
+        report = json.loads(reaper.stdout.read().decode().strip().splitlines()[-1])
+    finally:
+        processes.stop(reaper)
+        reaper.stdout.close()
+
+    assert report["status"] == status, said()
+    assert report["left"] == [], f"left running after {signum.name}: {report['left']}; {said()}"
+    assert not port_taken(state["port"]), f"port {state['port']} is still taken"
+    assert not x_socket(state["display"]).exists(), "the X server left its socket behind"
+
+
+def test_a_taken_port_is_reported_in_one_line(build_config, tmp_path):
+    with socket.socket() as holder:
+        holder.bind(("127.0.0.1", 0))
+        holder.listen()
+        port = holder.getsockname()[1]
+        with pytest.raises(WaitTimeout) as failure:
+            with running_standin(build_config, tmp_path / "refused", port=port, port_wait=1.0):
+                pass
+    line = f"stand-in: port {port} is already in use (another stand-in or test run holds it)"
+    assert str(failure.value).endswith(f"it said: {line}"), failure.value
+    assert (tmp_path / "refused" / "standin.stderr.txt").read_text() == line + "\n"
+    # Control: with the port free again the same start succeeds.
+    with running_standin(build_config, tmp_path / "served", port=port) as standin:
+        assert standin.url == f"https://localhost:{port}/"
+
+
+# (cases of rig_cases/skips.py, whether the run has CTest's option, its exit code, a text it prints)
+SKIP_RUNS = [
+    (["test_skipped", "test_skipped_at_setup"], True, SKIP_CODE, None),
+    (["test_skipped", "test_passes"], True, pytest.ExitCode.TESTS_FAILED,
+     "1 case(s) skipped among others that ran"),
+    (["test_passes"], True, pytest.ExitCode.OK, None),
+    (["test_skipped", "test_fails"], True, pytest.ExitCode.TESTS_FAILED, None),
+    # By hand, without the option, pytest's own codes stand.
+    (["test_skipped", "test_skipped_at_setup"], False, pytest.ExitCode.OK, None),
+]
+
+
+@pytest.mark.parametrize("cases, ctest, code, says", SKIP_RUNS)
+def test_the_exit_code_tells_ctest_about_skips(tmp_path, cases, ctest, code, says):
+    option = ["--ctest-skip-code", str(SKIP_CODE)] if ctest else []
+    argv = pytest_argv(tmp_path, *option, *(f"rig_cases/skips.py::{case}" for case in cases))
+    result = subprocess.run(argv, cwd=HERE, capture_output=True, text=True, timeout=120)
+    assert result.returncode == code, result.stdout + result.stderr
+    if says:
+        assert says in result.stdout, result.stdout
