@@ -1,6 +1,7 @@
 #include "shell/webkit/webkit_engine.h"
 
 #include "shell/webkit/webkit_languages.h"
+#include "shell/webkit/webkit_profile_path.h"
 #include "shell/webkit/webkit_view.h"
 
 namespace tallygrove::shell {
@@ -61,6 +62,10 @@ WebKitWebContext* WebKitEngine::context_for(ViewSettings const& settings)
 
 Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const& settings)
 {
+    if (settings.profile == ProfileKind::Persistent && settings.profile_folder) {
+        if (auto usable = check_profile_path_usable(*settings.profile_folder); !usable)
+            return usable.error();
+    }
     return WebKitView::create(context_for(settings), settings);
 }
 
