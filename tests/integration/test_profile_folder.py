@@ -63,11 +63,16 @@ def test_file_at_the_profile_path_ends_start_up_cleanly(launch, build_config, st
 
 def test_no_usable_data_folder_leaves_the_engine_its_default(launch, build_config, standin, profile, tmp_path):
     # GLib falls back to the password database's home when HOME and XDG_DATA_HOME are unset; a
-    # relative XDG_DATA_HOME is what the program rejects as "no folder".
-    program, wid = run_until_loaded(launch, build_config, standin, env={"XDG_DATA_HOME": "relative/data"})
+    # relative XDG_DATA_HOME is what the program rejects as "no folder". The engine's own default
+    # follows the same relative folder from the working directory, so it is made to lead here.
+    data = tmp_path / "relative-data"
+    relative = os.path.relpath(data, os.getcwd())
+    assert not relative.startswith("/")
+    program, wid = run_until_loaded(launch, build_config, standin, env={"XDG_DATA_HOME": relative})
     close_and_expect_zero(program, wid)
     assert program.stderr() == "", program.diagnostics()
-    searched = [profile.root, tmp_path, build_config.source_dir / "tests" / "integration"]
-    for root in searched:
+    for root in (profile.root, tmp_path, build_config.source_dir):
         found = [str(p) for p in root.rglob(IDENTIFIER)]
         assert found == [], f"{IDENTIFIER} appeared: {found}"
+    # The engine kept its profile where it does by default: named after the program, not the identifier.
+    assert (data / "tallygrove").is_dir(), sorted(map(str, tmp_path.rglob("*")))
