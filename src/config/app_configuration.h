@@ -1,8 +1,9 @@
 #pragma once
 
 #include "config/app_identity.h"
+#include "config/app_settings.h"
+#include "config/default_window_icon.h"
 #include "config/window_definition.h"
-#include "url/url.h"
 
 #include <vector>
 
@@ -13,8 +14,12 @@ namespace tallygrove {
 struct AppConfiguration {
     AppIdentity identity;
     std::vector<WindowDefinition> windows;
-    // Pages under this address are the application's own.
-    Url frontend_address;
+    ApplicationSettings application;
+    SecuritySettings security;
+    BuildSettings build;
+    PackagingSettings packaging;
+    ExtensionSettings extensions;
+    DefaultWindowIcon default_window_icon;
 };
 
 }

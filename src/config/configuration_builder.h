@@ -7,15 +7,23 @@
 
 namespace tallygrove {
 
-// The address this build was configured with, as compiled-in text.
+// The address and version this build was configured with, as compiled-in text.
 std::string_view hosted_application_address_text();
+std::string_view version_text();
+
+// The texts the configuration is built from; every other value is written
+// in the builder itself.
+struct BuildTexts {
+    std::string_view hosted_address;
+    std::string_view version;
+};
 
 // Builds the whole configuration from the compiled-in values. Fails only
 // when a compiled-in text does not parse.
 [[nodiscard]] Result<AppConfiguration> build_app_configuration();
 
-// The same, for a given address text; the compiled-in build calls this.
-[[nodiscard]] Result<AppConfiguration> build_app_configuration_for(std::string_view address_text);
+// The same, for given texts; the compiled-in build calls this.
+[[nodiscard]] Result<AppConfiguration> build_app_configuration_for(BuildTexts texts);
 
 // The main window exactly as this program defines it, for a parsed address.
 WindowDefinition main_window_definition(Url const& hosted_address);

@@ -72,9 +72,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         cookie_header = self.headers.get("Cookie")
-        self.server.log.write(
-            {"time": time.time(), "request": self.path, "cookie_header": cookie_header}
-        )
+        self.server.log.write({
+            "time": time.time(),
+            "request": self.path,
+            "cookie_header": cookie_header,
+            "accept_language": self.headers.get("Accept-Language"),
+        })
         path = urllib.parse.urlsplit(self.path).path
         file = self._site_file(path)
         if file is None:
@@ -118,7 +121,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._send(204, b"", None)
 
     def _site_file(self, path):
-        name = PAGES.get(path, path.lstrip("/"))
+        if path == "/" and self.server.root_page:
+            name = self.server.root_page
+        else:
+            name = PAGES.get(path, path.lstrip("/"))
         candidate = (SITE_DIR / name).resolve()
         if candidate.parent != SITE_DIR or not candidate.is_file():
             return None
@@ -143,11 +149,12 @@ class TlsServer(http.server.ThreadingHTTPServer):
 
     daemon_threads = True
 
-    def __init__(self, address, family, tls_context, log, accept_drops):
+    def __init__(self, address, family, tls_context, log, accept_drops, root_page):
         self.address_family = family
         self.tls_context = tls_context
         self.log = log
         self.accept_drops = accept_drops
+        self.root_page = root_page
         super().__init__(address, Handler)
 
     def server_bind(self):
@@ -192,13 +199,15 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--accept-drops", action="store_true",
                         help="the application page accepts drops (cancels dragover and drop)")
+    parser.add_argument("--root-page", metavar="FILE",
+                        help="serve this file of the site at / instead of the application page")
     args = parser.parse_args()
 
     tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls_context.load_cert_chain(args.cert, args.key)
     log = JsonLinesLog(args.log)
     try:
-        servers = open_servers(args.port, tls_context, log, args.accept_drops)
+        servers = open_servers(args.port, tls_context, log, args.accept_drops, args.root_page)
     except OSError as error:
         if error.errno != errno.EADDRINUSE:
             raise

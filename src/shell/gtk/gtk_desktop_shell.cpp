@@ -150,7 +150,7 @@ Engine* DesktopShell::engine()
 Result<void> DesktopShell::create_window(WindowDefinition const& definition)
 {
     auto window = DesktopWindow::create(definition,
-        WindowEnvironment { m_configuration.identity, *engine(), m_dispatcher, *this, m_page_events });
+        WindowEnvironment { m_configuration.identity, m_configuration.default_window_icon, *engine(), m_dispatcher, *this, m_page_events });
     if (!window)
         return window.error();
     {

@@ -3,6 +3,7 @@
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
 #include "shell/gtk/gtk_callback_guard.h"
+#include "shell/gtk/gtk_window_icon.h"
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/gtk/view_settings.h"
 #include "shell/gtk/x11_geometry.h"
@@ -93,6 +94,7 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     window->m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* native = GTK_WINDOW(window->m_window);
     apply_definition(native, definition);
+    apply_default_icon(native, environment.default_icon);
     gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
     if (definition.drag_drop_enabled)
         window->m_drop_target = std::make_unique<FileDropTarget>(window->m_window, window->m_view->widget(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/app_identity.h"
+#include "config/default_window_icon.h"
 #include "config/window_definition.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gtk_file_drop_target.h"
@@ -27,6 +28,7 @@ public:
 
 struct WindowEnvironment {
     AppIdentity const& identity;
+    DefaultWindowIcon const& default_icon;
     Engine& engine;
     std::shared_ptr<LoopDispatcher> dispatcher;
     WindowObserver& observer;

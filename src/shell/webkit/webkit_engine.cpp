@@ -1,5 +1,7 @@
 #include "shell/webkit/webkit_engine.h"
 
+#include "shell/webkit/webkit_languages.h"
+#include "shell/webkit/webkit_profile_path.h"
 #include "shell/webkit/webkit_view.h"
 
 namespace tallygrove::shell {
@@ -52,6 +54,7 @@ WebKitWebContext* WebKitEngine::context_for(ViewSettings const& settings)
     auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     // Pages come from the network, so their web process runs confined.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+    apply_user_languages(context.get());
     auto* raw = context.get();
     m_contexts.emplace(std::move(key), std::move(context));
     return raw;
@@ -59,6 +62,10 @@ WebKitWebContext* WebKitEngine::context_for(ViewSettings const& settings)
 
 Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const& settings)
 {
+    if (settings.profile == ProfileKind::Persistent && settings.profile_folder) {
+        if (auto usable = check_profile_path_usable(*settings.profile_folder); !usable)
+            return usable.error();
+    }
     return WebKitView::create(context_for(settings), settings);
 }
 

@@ -6,7 +6,7 @@ using namespace tallygrove;
 
 TEST(ConfigurationBuilder, BuildsOneMainWindowAndTheFrontendAddress)
 {
-    auto built = build_app_configuration_for("https://App.Example.test:443/");
+    auto built = build_app_configuration_for({ "https://App.Example.test:443/", "0.1.0" });
     ASSERT_TRUE(built.ok()) << built.error().message;
     auto const& configuration = built.value();
 
@@ -17,7 +17,7 @@ TEST(ConfigurationBuilder, BuildsOneMainWindowAndTheFrontendAddress)
     ASSERT_NE(start, nullptr);
     // Both places hold the normalised address, not the raw text.
     EXPECT_EQ(start->url.href(), "https://app.example.test/");
-    EXPECT_EQ(configuration.frontend_address.href(), "https://app.example.test/");
+    EXPECT_EQ(configuration.build.frontend_address.href(), "https://app.example.test/");
     EXPECT_EQ(configuration.identity.identifier, "com.quorvex.tallygrove");
     EXPECT_EQ(configuration.identity.product_name, "Tallygrove");
     EXPECT_EQ(configuration.identity.version, "0.1.0");
@@ -26,7 +26,7 @@ TEST(ConfigurationBuilder, BuildsOneMainWindowAndTheFrontendAddress)
 TEST(ConfigurationBuilder, FailsOnAddressesThatDoNotParse)
 {
     for (char const* text : { "", "https://exa mple.invalid/", "https://example.test:99999/", "not a url", "https://" }) {
-        auto built = build_app_configuration_for(text);
+        auto built = build_app_configuration_for({ text, "0.1.0" });
         ASSERT_FALSE(built.ok()) << "accepted \"" << text << "\"";
         EXPECT_NE(built.error().message.find("hosted application address"), std::string::npos)
             << built.error().message;
@@ -37,6 +37,6 @@ TEST(ConfigurationBuilder, CompiledInAddressParses)
 {
     auto built = build_app_configuration();
     ASSERT_TRUE(built.ok()) << built.error().message;
-    EXPECT_EQ(built.value().frontend_address.href(),
+    EXPECT_EQ(built.value().build.frontend_address.href(),
         Url::parse(hosted_application_address_text()).value().href());
 }
