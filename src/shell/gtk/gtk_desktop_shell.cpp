@@ -29,7 +29,7 @@ std::string display_failure()
 DesktopShell::DesktopShell(std::vector<std::unique_ptr<Extension>> extensions, AppConfiguration configuration)
     : m_configuration(std::move(configuration))
     , m_extensions(std::move(extensions))
-    , m_context { m_configuration, *this, m_page_events }
+    , m_context { m_configuration, *this, m_page_events, m_page_operations }
     , m_loop(g_main_loop_new(nullptr, FALSE))
 {
 }
@@ -62,6 +62,9 @@ int DesktopShell::run_loop()
     // From here on other threads get an error at once; calls made on this
     // thread still reach the windows that are open.
     m_dispatcher.close();
+    // Page operations still running see their window calls fail now; they
+    // end before the extensions hear of the exit.
+    m_page_operations.shut_down();
     for (auto& extension : m_extensions)
         extension->on_exit();
     return m_exit_code;

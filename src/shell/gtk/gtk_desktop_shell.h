@@ -6,6 +6,7 @@
 #include "shell/gtk/gtk_desktop_window.h"
 #include "shell/gtk/loop_dispatcher.h"
 #include "shell/page_events.h"
+#include "shell/page_operations.h"
 #include "shell/window_services.h"
 
 #include <glib.h>
@@ -48,6 +49,9 @@ private:
     std::vector<std::unique_ptr<Extension>> m_extensions;
     LoopDispatcher m_dispatcher;
     PageEventChannel m_page_events;
+    // Declared after the extensions and the dispatcher, so that its workers
+    // are joined before either is destroyed.
+    PageOperationRegistry m_page_operations;
     ShellContext m_context;
     GMainLoop* m_loop;
     int m_exit_code { 0 };
