@@ -251,10 +251,15 @@ private:
 
 Result<PlacementTable> read_placement_file(std::string_view bytes)
 {
-    // The lexer skips a leading byte-order mark without a word; the accepted
-    // form allows only white space around the value.
+    // Two things the library's reader cannot be told to refuse are checked
+    // here first. It skips a leading byte-order mark without a word, while
+    // the accepted form allows only white space around the value.
     if (bytes.starts_with("\xEF\xBB\xBF"))
         return make_error("the file starts with a byte-order mark");
+    // The lexer also takes a NUL byte for the end of the input and ignores
+    // whatever follows it. No JSON text holds a raw NUL, in a string or out.
+    if (bytes.find('\0') != std::string_view::npos)
+        return make_error("the file holds a NUL byte");
     StrictTableReader reader;
     bool parsed = false;
     try {

@@ -27,7 +27,13 @@ Result<PlacementMask> mask_argument(Json const& arguments, PlacementMask fallbac
     auto flags = arguments.find("flags");
     if (flags == arguments.end() || flags->is_null())
         return fallback;
-    if (!flags->is_number_unsigned() || flags->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
+    // A page's JSON gives non-negative integers as unsigned; a value made in
+    // code may carry them signed.
+    bool fits = flags->is_number_unsigned()
+        ? flags->get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
+        : flags->is_number_integer() && flags->get<std::int64_t>() >= 0
+            && flags->get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
+    if (!fits)
         return make_error("invalid argument flags: expected an unsigned 32-bit integer");
     PlacementMask mask(flags->get<std::uint32_t>());
     if (!mask.is_valid())
