@@ -5,7 +5,6 @@
 #include "placement/window_capture.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 #include <type_traits>
 
@@ -18,11 +17,17 @@ namespace {
 
 std::optional<std::string> read_whole_file(fs::path const& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
+    auto size = file.tellg();
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), size);
+    // A file that changed size under us is read as unusable, not in part.
+    if (file.gcount() != size || file.peek() != std::ifstream::traits_type::eof())
         return std::nullopt;
     return bytes;
 }
