@@ -2,11 +2,14 @@
 // stack of its own, then hands the main thread to the shell for good.
 
 #include "config/configuration_builder.h"
+#include "placement/window_state_extension.h"
 #include "platform/fatal_exit.h"
 #include "platform/quit_signals.h"
+#include "platform/user_folders.h"
 #include "platform/worker_thread.h"
 #include "shell/shell_builder.h"
 
+#include <memory>
 #include <optional>
 
 using namespace tallygrove;
@@ -24,8 +27,13 @@ int main()
     remember_early_quit_signals();
 
     shell::ShellBuilder builder;
-    // No extension is registered yet; the window placement memory will be
-    // the only one, under "window-state".
+    // The window placement memory is the only extension. It keeps its file
+    // in the roaming folder, under the identifier the configuration names.
+    placement::PlacementSettings placement_settings;
+    placement_settings.file_name = ".window-state.json";
+    placement_settings.roaming_folder = roaming_config_folder;
+    placement_settings.mask = placement::PlacementMask::all();
+    builder.register_extension(std::make_unique<placement::WindowStateExtension>(std::move(placement_settings)));
 
     std::optional<Result<AppConfiguration>> built;
     auto worker = run_on_worker_thread(configuration_worker, [&built] {

@@ -13,6 +13,7 @@ struct AppConfiguration;
 namespace tallygrove::shell {
 
 class PageEventChannel;
+class PageOperationRegistry;
 class WindowServices;
 
 // What an extension may reach while the shell runs. Lives as long as the
@@ -21,6 +22,8 @@ struct ShellContext {
     AppConfiguration const& configuration;
     WindowServices& windows;
     PageEventChannel& page_events;
+    // Where extensions register the operations they offer to pages.
+    PageOperationRegistry& page_operations;
 };
 
 // A unit of behaviour registered on the shell builder. Hooks run on the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace tallygrove::shell {
 
@@ -24,6 +25,26 @@ struct MonitorBounds {
     std::uint32_t width { 0 };
     std::uint32_t height { 0 };
     bool operator==(MonitorBounds const&) const = default;
+};
+
+// The positions and sizes the window system can hold, physical pixels. A
+// command given a value outside them is refused, never passed on cut short.
+struct CoordinateLimits {
+    std::int32_t least_position { std::numeric_limits<std::int32_t>::min() };
+    std::int32_t greatest_position { std::numeric_limits<std::int32_t>::max() };
+    std::uint32_t least_size { 0 };
+    std::uint32_t greatest_size { std::numeric_limits<std::uint32_t>::max() };
+
+    bool holds(PhysicalPosition position) const
+    {
+        return position.x >= least_position && position.x <= greatest_position && position.y >= least_position
+            && position.y <= greatest_position;
+    }
+    bool holds(PhysicalSize size) const
+    {
+        return size.width >= least_size && size.width <= greatest_size && size.height >= least_size
+            && size.height <= greatest_size;
+    }
 };
 
 }

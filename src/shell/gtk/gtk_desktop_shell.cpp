@@ -28,7 +28,7 @@ DesktopShell::DesktopShell(ExtensionList extensions, AppConfiguration configurat
     : m_configuration(std::move(configuration))
     , m_dispatcher(std::make_shared<LoopDispatcher>())
     , m_loop(g_main_loop_new(nullptr, FALSE))
-    , m_context { m_configuration, *this, m_page_events }
+    , m_context { m_configuration, *this, m_page_events, m_page_operations }
     , m_extensions(std::move(extensions))
 {
 }
@@ -37,6 +37,7 @@ DesktopShell::~DesktopShell()
 {
     // Normally run() has done all of this already; these are no-ops then.
     m_dispatcher->close();
+    m_page_operations.shut_down();
     end_extensions();
     close_windows();
     release_engine();
@@ -69,6 +70,9 @@ int DesktopShell::run()
     // Other threads get an error at once from now on; calls made on this
     // thread still reach the windows that are open.
     m_dispatcher->close();
+    // Page operations still running see their window calls fail now; they
+    // end before the extensions hear of the exit.
+    m_page_operations.shut_down();
     notify_extensions(m_extensions, "the exit hook", [](Extension& extension) { extension.on_exit(); });
     end_extensions();
     close_windows();

@@ -7,6 +7,7 @@
 #include "shell/gtk/gtk_desktop_window.h"
 #include "shell/gtk/loop_dispatcher.h"
 #include "shell/page_events.h"
+#include "shell/page_operations.h"
 #include "shell/window_services.h"
 
 #include <glib.h>
@@ -69,6 +70,9 @@ private:
     std::mutex m_windows_lock;
     std::vector<std::shared_ptr<DesktopWindow>> m_windows;
 
+    // Its workers call into the extensions: they are joined (shut_down) before
+    // the extensions go, and it outlives them, since they may reach it.
+    PageOperationRegistry m_page_operations;
     ShellContext m_context;
     // Last, so that they go first even when the shell is destroyed without
     // ending in order: an extension may reach everything above.
