@@ -26,7 +26,9 @@ TEST(UnknownPath, StartsEmptyWritesNothingAndAnswersUnknownPath)
     ASSERT_FALSE(roaming_config_folder().has_value());
 
     AppConfiguration configuration;
-    configuration.identity = { "Tallygrove", "0.1.0", "com.quorvex.tallygrove" };
+    configuration.identity.product_name = "Tallygrove";
+    configuration.identity.version = "0.1.0";
+    configuration.identity.identifier = "com.quorvex.tallygrove";
     FakeServices services;
     shell::PageEventChannel page_events;
     shell::PageOperationRegistry page_operations;

@@ -21,7 +21,9 @@ namespace {
 AppConfiguration configuration()
 {
     AppConfiguration configuration;
-    configuration.identity = { "Tallygrove", "0.1.0", "com.quorvex.tallygrove" };
+    configuration.identity.product_name = "Tallygrove";
+    configuration.identity.version = "0.1.0";
+    configuration.identity.identifier = "com.quorvex.tallygrove";
     return configuration;
 }
 

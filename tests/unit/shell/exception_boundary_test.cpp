@@ -6,6 +6,7 @@
 #include "shell/extension_hooks.h"
 #include "shell/gtk/loop_dispatcher.h"
 #include "shell/page_events.h"
+#include "shell/page_operations.h"
 #include "shell/window_services.h"
 
 #include <atomic>
@@ -162,7 +163,8 @@ TEST(ExtensionHooks, InitialiseHookThatThrowsStopsTheShellFromBeingBuilt)
     AppConfiguration configuration;
     NoWindows windows;
     PageEventChannel page_events;
-    ShellContext context { configuration, windows, page_events };
+    PageOperationRegistry page_operations;
+    ShellContext context { configuration, windows, page_events, page_operations };
     auto started = initialize_extensions(extensions, context);
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(started.error().message, "extension \"b\" failed to initialise: exception: b fails in initialize");
