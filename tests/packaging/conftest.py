@@ -1,42 +1,24 @@
 """Paths of the build's outputs, handed over by CTest in the environment."""
 
-import os
 import pathlib
 import subprocess
+import sys
 
 import pytest
+
+# The shared fixtures: source_dir, build_dir, configured_version.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from build_outputs import build_dir, configured_version, path_from_environment, source_dir  # noqa: E402,F401
 
 IDENTIFIER = "com.quorvex.tallygrove"
 
 
-def _path(name):
-    value = os.environ.get(name)
-    if not value:
-        pytest.fail(f"{name} is not set: run this through ctest")
-    return pathlib.Path(value)
-
-
-@pytest.fixture(scope="session")
-def source_dir():
-    return _path("TALLYGROVE_SOURCE_DIR")
-
-
-@pytest.fixture(scope="session")
-def build_dir():
-    return _path("TALLYGROVE_BINARY_DIR")
-
-
 @pytest.fixture(scope="session")
 def deb_file():
-    path = _path("TALLYGROVE_DEB_FILE")
+    path = path_from_environment("TALLYGROVE_DEB_FILE")
     if not path.is_file():
         pytest.fail(f"{path} is missing: the packaging.build_deb test makes it")
     return path
-
-
-@pytest.fixture(scope="session")
-def configured_version():
-    return os.environ["TALLYGROVE_VERSION"]
 
 
 @pytest.fixture(scope="session")

@@ -12,9 +12,9 @@ import xml.etree.ElementTree as ElementTree
 
 import pytest
 
-from conftest import _path
+from conftest import path_from_environment
 
-sys.path.insert(0, str(_path("TALLYGROVE_SOURCE_DIR") / "tests" / "unit" / "resources"))
+sys.path.insert(0, str(path_from_environment("TALLYGROVE_SOURCE_DIR") / "tests" / "unit" / "resources"))
 from res_reader import (RT_VERSION, four_part_version, read_fixed_file_info,  # noqa: E402
                         read_resources, read_version_info)
 
@@ -33,7 +33,7 @@ def test_project_version_is_the_numbers_of_the_text(numbers):
 
 
 def test_identity(configured_version, numbers):
-    dumped = json.loads(subprocess.run([str(_path("TALLYGROVE_CONFIGURATION_DUMP")), "identity"],
+    dumped = json.loads(subprocess.run([str(path_from_environment("TALLYGROVE_CONFIGURATION_DUMP")), "identity"],
                                        check=True, capture_output=True, text=True).stdout)
     assert dumped["version"] == configured_version
     assert dumped["package_version_text"] == configured_version
@@ -41,7 +41,7 @@ def test_identity(configured_version, numbers):
 
 
 def test_windows_version_block(configured_version, numbers):
-    resources = read_resources(_path("TALLYGROVE_RES_FILE").read_bytes())
+    resources = read_resources(path_from_environment("TALLYGROVE_RES_FILE").read_bytes())
     (block,) = [r for r in resources if r.type == RT_VERSION]
     root = read_version_info(block.data)
     fixed = read_fixed_file_info(root.value)
@@ -60,5 +60,5 @@ def test_debian_package(deb_file, configured_version):
 
 
 def test_appstream_release(configured_version):
-    root = ElementTree.parse(_path("TALLYGROVE_METAINFO_FILE")).getroot()
+    root = ElementTree.parse(path_from_environment("TALLYGROVE_METAINFO_FILE")).getroot()
     assert [r.get("version") for r in root.iter("release")] == [configured_version]

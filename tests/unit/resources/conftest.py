@@ -1,29 +1,14 @@
 """Paths of the build's outputs, handed over by CTest in the environment."""
 
-import os
 import pathlib
 import sys
 
 import pytest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-
-
-def _path(name):
-    value = os.environ.get(name)
-    if not value:
-        pytest.fail(f"{name} is not set: run this through ctest")
-    return pathlib.Path(value)
-
-
-@pytest.fixture(scope="session")
-def source_dir():
-    return _path("TALLYGROVE_SOURCE_DIR")
-
-
-@pytest.fixture(scope="session")
-def build_dir():
-    return _path("TALLYGROVE_BINARY_DIR")
+# The shared fixtures: source_dir, build_dir, configured_version.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from build_outputs import build_dir, configured_version, path_from_environment, source_dir  # noqa: E402,F401
 
 
 @pytest.fixture(scope="session")
@@ -33,14 +18,10 @@ def icon_folder(source_dir):
 
 @pytest.fixture(scope="session")
 def res_file():
-    return _path("TALLYGROVE_RES_FILE")
+    return path_from_environment("TALLYGROVE_RES_FILE")
 
 
 @pytest.fixture(scope="session")
 def configuration_dump():
-    return _path("TALLYGROVE_CONFIGURATION_DUMP")
+    return path_from_environment("TALLYGROVE_CONFIGURATION_DUMP")
 
-
-@pytest.fixture(scope="session")
-def configured_version():
-    return os.environ["TALLYGROVE_VERSION"]
