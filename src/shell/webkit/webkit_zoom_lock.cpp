@@ -1,12 +1,16 @@
 #include "shell/webkit/webkit_zoom_lock.h"
 
+#include "shell/gtk/gtk_callback_guard.h"
+
 namespace tallygrove::shell {
 namespace {
 
 void on_zoom_level_changed(WebKitWebView* view, GParamSpec*, gpointer)
 {
-    if (webkit_web_view_get_zoom_level(view) != 1.0)
-        webkit_web_view_set_zoom_level(view, 1.0);
+    guard_callback("holding the zoom level", [view] {
+        if (webkit_web_view_get_zoom_level(view) != 1.0)
+            webkit_web_view_set_zoom_level(view, 1.0);
+    });
 }
 
 }
