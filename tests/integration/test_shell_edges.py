@@ -76,6 +76,8 @@ def test_threads_that_keep_calling_while_the_shell_ends(launch, build_config, st
         assert record["overlapped"] == "yes", lines
         assert int(record["calls"]) > 0 and record["successes"] == "0", lines
     assert int(stress_record(lines, "exit")["running-calls"]) > 0, lines
+    # The shell's page-operation workers were among the callers while the exit hook ran.
+    assert int(stress_record(lines, "exit")["page-operation-calls"]) > 0, lines
     # The exit notification still came, in order, after the stress extension's threads had run.
     exits = [line for line in lines if re.match(r"(first|second) exit ", line)]
     assert [line.split()[0] for line in exits] == ["first", "second"], lines

@@ -70,10 +70,10 @@ int DesktopShell::run()
     // Other threads get an error at once from now on; calls made on this
     // thread still reach the windows that are open.
     m_dispatcher->close();
-    // Page operations still running see their window calls fail now; they
-    // end before the extensions hear of the exit.
-    m_page_operations.shut_down();
     notify_extensions(m_extensions, "the exit hook", [](Extension& extension) { extension.on_exit(); });
+    // Page operations may still run during the exit hook; their window calls
+    // fail at once by now. They end before the extensions that own them.
+    m_page_operations.shut_down();
     end_extensions();
     close_windows();
     release_engine();
