@@ -69,6 +69,11 @@ void PlacementMemory::load()
     m_cache.replace_all(std::move(loaded));
 }
 
+std::optional<RestoreOutcome> PlacementMemory::on_window_prepared(ShellWindow& window)
+{
+    return place_before_showing(window, m_settings.mask, RestoreTools { m_cache, m_restore_guard, m_services });
+}
+
 RestoreOutcome PlacementMemory::on_window_created(ShellWindow& window)
 {
     // A failed restore is not reported: the window keeps what was applied.

@@ -47,6 +47,10 @@ public:
     // missing or unusable. Creates nothing and reports nothing.
     void load();
 
+    // Places a window that is not shown yet as its usable record says, with
+    // the configured mask; stores nothing. Loop thread.
+    std::optional<RestoreOutcome> on_window_prepared(shell::ShellWindow& window);
+
     // Restore with the configured mask, make sure a record exists, then
     // start tracking the window. Loop thread.
     RestoreOutcome on_window_created(shell::ShellWindow& window);

@@ -144,3 +144,19 @@ RestoreOutcome restore_window(ShellWindow& window, PlacementMask mask, RestoreTo
 }
 
 }
+
+namespace tallygrove::placement {
+
+std::optional<RestoreOutcome> place_before_showing(ShellWindow& window, PlacementMask mask, RestoreTools tools)
+{
+    auto held = tools.guard.hold();
+    auto record = tools.cache.find(window.label());
+    if (!record || record->is_empty())
+        return std::nullopt;
+    RestoreOutcome outcome;
+    outcome.kind = RestoreOutcome::Kind::AppliedRecord;
+    apply_record(window, *record, PlacementMask(mask.bits() & ~PlacementMask::visible), tools, outcome);
+    return outcome;
+}
+
+}

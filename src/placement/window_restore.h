@@ -68,4 +68,15 @@ struct RestoreTools {
 // under the lock again, replacing an empty one.
 RestoreOutcome restore_window(shell::ShellWindow& window, PlacementMask mask, RestoreTools tools);
 
+// Before a window is first shown: applies its usable record's decorations,
+// position, size, maximized and fullscreen state, so that the window appears
+// where it was left instead of jumping there from the default place. It
+// neither shows nor focuses, and stores nothing: the restore at creation
+// still runs on the shown window, applies the same record again and is the
+// one whose outcome counts, and a window without a usable record is left
+// alone for its first capture once it is shown (a window not shown yet would
+// report no place and no visibility). Empty when there was no usable record.
+std::optional<RestoreOutcome> place_before_showing(shell::ShellWindow& window, PlacementMask mask,
+    RestoreTools tools);
+
 }

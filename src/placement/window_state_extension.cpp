@@ -21,6 +21,14 @@ Result<void> WindowStateExtension::initialize(shell::ShellContext& context)
     return register_window_state_operations(context.page_operations, *m_memory, context.windows);
 }
 
+void WindowStateExtension::on_window_prepared(shell::ShellWindow& window)
+{
+    // A failure here is not reported either: the restore at creation runs
+    // the same steps again on the shown window.
+    if (m_memory)
+        static_cast<void>(m_memory->on_window_prepared(window));
+}
+
 void WindowStateExtension::on_window_created(shell::ShellWindow& window)
 {
     if (m_memory)

@@ -18,6 +18,7 @@ public:
     std::string_view name() const override { return "window-state"; }
 
     [[nodiscard]] Result<void> initialize(shell::ShellContext& context) override;
+    void on_window_prepared(shell::ShellWindow& window) override;
     void on_window_created(shell::ShellWindow& window) override;
     void on_window_event(shell::ShellWindow& window, shell::WindowEvent const& event) override;
     void on_exit() override;

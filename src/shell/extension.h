@@ -38,7 +38,14 @@ public:
     // stops the shell from being built.
     [[nodiscard]] virtual Result<void> initialize(ShellContext&) { return {}; }
 
-    // After each window has been created.
+    // After each window has been made and configured, before it is shown:
+    // what is set here is where and how the window first appears. The window
+    // is not mapped yet, so queries tell nothing the window system decided.
+    virtual void on_window_prepared(ShellWindow&) { }
+
+    // After each window has been created and shown as its definition says,
+    // once the window system has mapped and placed it (at once for a window
+    // that starts hidden). Not called for a window closed before that.
     virtual void on_window_created(ShellWindow&) { }
 
     // Close requests, moves and resizes of each open window.

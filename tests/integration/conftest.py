@@ -103,15 +103,16 @@ def profile(make_profile):
 
 @pytest.fixture
 def launch(display, profile, tmp_path):
-    """Returns launch(binary, *args, env=None, profile=profile) -> Program on the test's display.
+    """Returns launch(binary, *args, env=None, profile=profile, cwd=None) -> Program on the test's
+    display.
 
     Each run logs to tmp_path/run-N/; whatever is still running at the end is stopped.
     """
     started = []
 
-    def start(binary, *args, env=None, profile=profile):
+    def start(binary, *args, env=None, profile=profile, cwd=None):
         run = Program(binary, args, display=display, profile=profile, env=env,
-                      logdir=tmp_path / f"run-{len(started) + 1}")
+                      logdir=tmp_path / f"run-{len(started) + 1}", cwd=cwd)
         started.append(run)
         return run
 

@@ -91,8 +91,10 @@ def test_moves_and_resizes_are_reported_in_physical_pixels(launch, build_config,
 
     def resized_as_the_server_says():
         width, height = probe.client_size(wid)
+        # The window's first placement is not a resize, so there may be none recorded yet.
+        resizes = [r for r in records(log) if r.startswith("resized ")]
         return (1001 - width, 777 - height) in {(0, 0), (scale - 1, scale - 1)} \
-            and f"resized probe {width} {height}" == [r for r in records(log) if r.startswith("resized ")][-1]
+            and resizes[-1:] == [f"resized probe {width} {height}"]
 
     wait_until(resized_as_the_server_says, 10,
                describe=lambda: f"a resize near 1001x777, now {probe.client_size(wid)}; recorded {records(log)}")

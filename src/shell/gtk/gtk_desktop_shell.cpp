@@ -4,6 +4,7 @@
 #include "platform/fatal_exit.h"
 #include "shell/gtk/gtk_quit_signals.h"
 #include "shell/gtk/missing_runtime_dialog.h"
+#include "shell/gtk/x11_geometry.h"
 #include "shell/shell_builder.h"
 
 #include <algorithm>
@@ -162,8 +163,15 @@ Result<void> DesktopShell::create_window(WindowDefinition const& definition)
         m_windows.push_back(window.value());
     }
     auto& created = *window.value();
-    notify_extensions(m_extensions, "the window-created hook",
-        [&](Extension& extension) { extension.on_window_created(created); });
+    notify_extensions(m_extensions, "the window-prepared hook",
+        [&](Extension& extension) { extension.on_window_prepared(created); });
+    created.present_as_defined(definition);
+    // The created hook meets the window as the user will: mapped and placed
+    // by the window manager, so that what it reads is where the window is.
+    created.when_settled([this, &created] {
+        notify_extensions(m_extensions, "the window-created hook",
+            [&](Extension& extension) { extension.on_window_created(created); });
+    });
     return {};
 }
 
@@ -236,6 +244,11 @@ std::shared_ptr<ShellWindow> DesktopShell::window_by_label(std::string_view labe
             return window;
     }
     return nullptr;
+}
+
+CoordinateLimits DesktopShell::coordinate_limits() const
+{
+    return x11_coordinate_limits();
 }
 
 Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration configuration)

@@ -42,6 +42,7 @@ public:
     Result<std::vector<MonitorBounds>> monitors() override;
     std::vector<std::shared_ptr<ShellWindow>> open_windows() override;
     std::shared_ptr<ShellWindow> window_by_label(std::string_view label) override;
+    CoordinateLimits coordinate_limits() const override;
 
 private:
     void on_window_event(DesktopWindow& window, WindowEvent const& event) override;

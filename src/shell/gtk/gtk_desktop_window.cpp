@@ -9,6 +9,7 @@
 #include "shell/gtk/x11_geometry.h"
 
 #include <cmath>
+#include <string>
 
 namespace tallygrove::shell {
 namespace {
@@ -73,6 +74,8 @@ void DesktopWindow::close()
 
 void DesktopWindow::release_widgets()
 {
+    stop_settle_sources();
+    m_on_settled = nullptr;
     m_drop_target.reset();
     m_window = nullptr;
     m_view.reset();
@@ -100,14 +103,25 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
         window->m_drop_target = std::make_unique<FileDropTarget>(window->m_window, window->m_view->widget(),
             definition.label, environment.page_events);
     window->connect_signals();
-    present_as_defined(native, definition);
     return window;
+}
+
+void DesktopWindow::present_as_defined(WindowDefinition const& definition)
+{
+    if (m_window == nullptr)
+        return;
+    if (definition.visible)
+        expect([](GeometrySettling& settling) { settling.expect_mapped(); });
+    shell::present_as_defined(GTK_WINDOW(m_window), definition);
 }
 
 void DesktopWindow::connect_signals()
 {
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(on_map_change), this);
+    g_signal_connect(m_window, "unmap-event", G_CALLBACK(on_map_change), this);
+    g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 }
 
@@ -135,6 +149,10 @@ void DesktopWindow::on_destroy(GtkWidget*, gpointer data)
 
 void DesktopWindow::report_geometry_changes()
 {
+    if (m_settling.is_settling()) {
+        check_settled();
+        return;
+    }
     auto position = outer_position();
     auto size = inner_size();
     if (position && position.value() != m_last_position) {
@@ -208,27 +226,53 @@ Result<void> DesktopWindow::set_decorations(Decorations decorations)
 
 Result<void> DesktopWindow::set_outer_position(PhysicalPosition position)
 {
-    return on_loop<void>([position](GtkWindow* window) -> Result<void> {
+    auto self = this;
+    return on_loop<void>([self, position](GtkWindow* window) -> Result<void> {
+        auto refused = make_error("the window system cannot place a window at " + std::to_string(position.x) + ","
+            + std::to_string(position.y));
+        auto limits = x11_coordinate_limits();
+        if (!limits.holds(position))
+            return refused;
+        // GTK places windows in logical pixels: at a scale above 1 an odd
+        // figure lands on the nearest one it can reach.
         auto scale = scale_of(window);
-        gtk_window_move(window, to_logical(position.x, scale), to_logical(position.y, scale));
+        PhysicalPosition logical { to_logical(position.x, scale), to_logical(position.y, scale) };
+        PhysicalPosition reached { logical.x * scale, logical.y * scale };
+        if (!limits.holds(reached))
+            return refused;
+        self->expect([reached](GeometrySettling& settling) { settling.expect_position(reached); });
+        gtk_window_move(window, logical.x, logical.y);
         return {};
     });
 }
 
 Result<void> DesktopWindow::set_inner_size(PhysicalSize size)
 {
-    return on_loop<void>([size](GtkWindow* window) -> Result<void> {
-        if (size.width == 0 || size.height == 0)
-            return make_error("cannot size a window to zero");
+    auto self = this;
+    return on_loop<void>([self, size](GtkWindow* window) -> Result<void> {
+        auto refused = make_error("the window system cannot size a window to " + std::to_string(size.width) + "x"
+            + std::to_string(size.height));
+        auto limits = x11_coordinate_limits();
+        if (size.width == 0 || size.height == 0 || !limits.holds(size))
+            return refused;
         auto scale = scale_of(window);
-        gtk_window_resize(window, to_logical(size.width, scale), to_logical(size.height, scale));
+        int logical_width = to_logical(size.width, scale);
+        int logical_height = to_logical(size.height, scale);
+        PhysicalSize reached { static_cast<std::uint32_t>(logical_width * scale),
+            static_cast<std::uint32_t>(logical_height * scale) };
+        if (!limits.holds(reached))
+            return refused;
+        self->expect([reached](GeometrySettling& settling) { settling.expect_size(reached); });
+        gtk_window_resize(window, logical_width, logical_height);
         return {};
     });
 }
 
 Result<void> DesktopWindow::maximize()
 {
-    return on_loop<void>([](GtkWindow* window) -> Result<void> {
+    auto self = this;
+    return on_loop<void>([self](GtkWindow* window) -> Result<void> {
+        self->expect([](GeometrySettling& settling) { settling.expect_maximized(); });
         gtk_window_maximize(window);
         return {};
     });
@@ -236,7 +280,9 @@ Result<void> DesktopWindow::maximize()
 
 Result<void> DesktopWindow::set_fullscreen(Fullscreen fullscreen)
 {
-    return on_loop<void>([fullscreen](GtkWindow* window) -> Result<void> {
+    auto self = this;
+    return on_loop<void>([self, fullscreen](GtkWindow* window) -> Result<void> {
+        self->expect([fullscreen](GeometrySettling& settling) { settling.expect_fullscreen(fullscreen); });
         if (fullscreen == Fullscreen::On)
             gtk_window_fullscreen(window);
         else
@@ -247,7 +293,10 @@ Result<void> DesktopWindow::set_fullscreen(Fullscreen fullscreen)
 
 Result<void> DesktopWindow::show()
 {
-    return on_loop<void>([](GtkWindow* window) -> Result<void> {
+    auto self = this;
+    return on_loop<void>([self](GtkWindow* window) -> Result<void> {
+        if (!self->m_mapped)
+            self->expect([](GeometrySettling& settling) { settling.expect_mapped(); });
         gtk_widget_show(GTK_WIDGET(window));
         return {};
     });

@@ -5,6 +5,7 @@
 #include "config/window_definition.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gtk_file_drop_target.h"
+#include "shell/geometry_settling.h"
 #include "shell/gtk/loop_dispatcher.h"
 #include "shell/shell_window.h"
 #include "shell/window_event.h"
@@ -42,10 +43,20 @@ struct WindowEnvironment {
 // once, and dropping the last reference never calls the toolkit.
 class DesktopWindow final : public ShellWindow, public std::enable_shared_from_this<DesktopWindow> {
 public:
-    // Creates, configures and (as defined) shows the window. Loop thread only.
+    // Creates and configures the window, not shown yet, so that extensions
+    // may place it before it appears. Loop thread only.
     [[nodiscard]] static Result<std::shared_ptr<DesktopWindow>> create(WindowDefinition const& definition,
         WindowEnvironment environment);
     ~DesktopWindow() override;
+
+    // Shows the window (with the focus) if its definition says it starts
+    // visible. Loop thread only.
+    void present_as_defined(WindowDefinition const& definition);
+
+    // Runs `then` once the window stands as it was last told to (shown,
+    // placed, sized), or at once when it was told nothing it has not done.
+    // Dropped if the window closes first. Loop thread only.
+    void when_settled(std::function<void()> then);
 
     // Destroys the toplevel and its view, without telling the shell. Loop
     // thread only; the shell does this to the windows still open as it ends.
@@ -79,6 +90,18 @@ private:
     void report_geometry_changes();
     void release_widgets();
 
+    // Holding back the echoes of the window's own commands; in
+    // gtk_desktop_window_settling.cpp.
+    void expect(std::function<void(GeometrySettling&)> const& expectation);
+    void check_settled();
+    void end_settling();
+    void stop_settle_sources();
+    ObservedGeometry observe();
+    static gboolean on_settle_deadline(gpointer self);
+    static gboolean on_settle_check(gpointer self);
+    static gboolean on_map_change(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEvent*, gpointer self);
+
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
@@ -91,6 +114,13 @@ private:
     std::unique_ptr<FileDropTarget> m_drop_target;
     std::optional<PhysicalPosition> m_last_position;
     std::optional<PhysicalSize> m_last_size;
+    // Whether the X server has mapped the toplevel (map and unmap events),
+    // which GTK's own visibility runs ahead of.
+    bool m_mapped { false };
+    GeometrySettling m_settling;
+    guint m_settle_deadline { 0 };
+    guint m_settle_check { 0 };
+    std::function<void()> m_on_settled;
 };
 
 }

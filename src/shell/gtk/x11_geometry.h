@@ -23,11 +23,19 @@ struct FrameExtents {
 // realized yet.
 std::optional<PhysicalSize> x11_inner_size(GdkWindow* window);
 
-// The outer frame's top-left corner in root coordinates: the client area's
-// origin less the frame extents the window manager announced.
+// The outer frame's top-left corner in root coordinates: the place of the
+// window manager's frame, or of the window itself when nobody framed it.
 std::optional<PhysicalPosition> x11_outer_position(GdkWindow* window);
 
 // The window manager's frame around the client area; zero when there is none.
 FrameExtents x11_frame_extents(GdkWindow* window);
+
+// Positions travel in the protocol as 16-bit signed numbers. Sizes are
+// 16-bit unsigned there, but the server keeps a window's extent in signed
+// 16-bit boxes, so no size above 32767 can be held either.
+constexpr CoordinateLimits x11_coordinate_limits()
+{
+    return CoordinateLimits { -32768, 32767, 1, 32767 };
+}
 
 }

@@ -69,7 +69,7 @@ def _tail(text):
 class Program:
     """One run of a binary on a display. Logs go to logdir/stdout.txt and logdir/stderr.txt."""
 
-    def __init__(self, binary, args, *, display, profile, env, logdir):
+    def __init__(self, binary, args, *, display, profile, env, logdir, cwd=None):
         self.display = display
         self.logdir = Path(logdir)
         self.logdir.mkdir(parents=True, exist_ok=True)
@@ -80,7 +80,7 @@ class Program:
         # A value of None in env removes that variable, e.g. to start without a DISPLAY.
         full_env = {name: value for name, value in merged.items() if value is not None}
         self.process = processes.spawn(self.argv, env=full_env, stdout=self.stdout_path,
-                                       stderr=self.stderr_path)
+                                       stderr=self.stderr_path, cwd=cwd)
 
     @property
     def pid(self):
