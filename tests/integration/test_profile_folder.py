@@ -3,10 +3,13 @@ again, a file standing at its path is handed over untouched, and a user data fol
 had leaves the engine its own default without a word."""
 
 import os
+import re
 import shutil
 
 from harness.standin import event_is
 
+# "** (tallygrove:123): WARNING **: ..." or "(tallygrove:123): Gtk-WARNING **: ...".
+LIBRARY_LOG = re.compile(r"^(\*\* )?\([^()]*:\d+\): ")
 IDENTIFIER = "com.quorvex.tallygrove"
 
 
@@ -68,7 +71,10 @@ def test_no_usable_data_folder_leaves_the_engine_its_default(launch, build_confi
     assert not relative.startswith("/")
     program, wid = run_until_loaded(launch, build_config, standin, env={"XDG_DATA_HOME": relative})
     close_and_expect_zero(program, wid)
-    assert program.stderr() == "", program.diagnostics()
+    # Nothing is reported. Libraries may still log (a missing accessibility or session bus, say);
+    # they log in GLib's own format, which no report of the program uses.
+    reports = [line for line in program.stderr().splitlines() if not LIBRARY_LOG.match(line)]
+    assert reports == [], program.diagnostics()
     # The window placement memory keeps its file in the configuration folder's own identifier
     # folder; that one holds nothing of the engine's.
     placement_folder = profile.config_home / IDENTIFIER
