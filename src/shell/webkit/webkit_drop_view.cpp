@@ -74,10 +74,11 @@ public:
 
     void set_handler(FileDragHandler handler) { m_handler = std::move(handler); }
 
-    gboolean motion(GdkDragContext* context, Point at);
-    void leave(GdkDragContext* context, guint time);
-    gboolean drop(GdkDragContext* context, Point at);
-    void data_received(GdkDragContext* context, Point at, GtkSelectionData* selection, guint info);
+    // Each returns whether the drag event is ours; the engine sees the rest.
+    bool motion(GdkDragContext* context, Point at);
+    bool leave(GdkDragContext* context, guint time);
+    bool drop(GdkDragContext* context, Point at);
+    bool data_received(GdkDragContext* context, Point at, GtkSelectionData* selection, guint info);
 
 private:
     static gboolean on_deferred_leave(gpointer self);
@@ -118,11 +119,6 @@ G_DEFINE_TYPE(TallygroveDropView, tallygrove_drop_view, WEBKIT_TYPE_WEB_VIEW)
 namespace tallygrove::shell {
 namespace {
 
-GtkWidgetClass* engine_class()
-{
-    return GTK_WIDGET_CLASS(tallygrove_drop_view_parent_class);
-}
-
 // Null only when the view could not get one at creation; it is then the
 // engine's plain view.
 DropRouter* router_of(GtkWidget* widget)
@@ -130,31 +126,34 @@ DropRouter* router_of(GtkWidget* widget)
     return reinterpret_cast<TallygroveDropView*>(widget)->router;
 }
 
+// The engine handles drags in handlers connected after the class's own, so
+// the class handlers below run first: a motion or drop answered TRUE, or a
+// leave or data whose emission is stopped, never reaches the engine.
 gboolean drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time)
 {
     auto* router = router_of(widget);
-    if (router == nullptr)
-        return engine_class()->drag_motion(widget, context, x, y, time);
     gboolean taken = FALSE;
-    guard_callback("handling a drag motion", [&] { taken = router->motion(context, { x, y, time }); });
+    if (router != nullptr)
+        guard_callback("handling a drag motion", [&] { taken = router->motion(context, { x, y, time }); });
     return taken;
 }
 
 void drag_leave(GtkWidget* widget, GdkDragContext* context, guint time)
 {
     auto* router = router_of(widget);
-    if (router == nullptr)
-        return engine_class()->drag_leave(widget, context, time);
-    guard_callback("handling a drag leave", [&] { router->leave(context, time); });
+    bool taken = false;
+    if (router != nullptr)
+        guard_callback("handling a drag leave", [&] { taken = router->leave(context, time); });
+    if (taken)
+        g_signal_stop_emission_by_name(widget, "drag-leave");
 }
 
 gboolean drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time)
 {
     auto* router = router_of(widget);
-    if (router == nullptr)
-        return engine_class()->drag_drop(widget, context, x, y, time);
     gboolean taken = FALSE;
-    guard_callback("handling a drop", [&] { taken = router->drop(context, { x, y, time }); });
+    if (router != nullptr)
+        guard_callback("handling a drop", [&] { taken = router->drop(context, { x, y, time }); });
     return taken;
 }
 
@@ -162,9 +161,12 @@ void drag_data_received(GtkWidget* widget, GdkDragContext* context, gint x, gint
     guint info, guint time)
 {
     auto* router = router_of(widget);
-    if (router == nullptr)
-        return engine_class()->drag_data_received(widget, context, x, y, selection, info, time);
-    guard_callback("handling dragged data", [&] { router->data_received(context, { x, y, time }, selection, info); });
+    bool taken = false;
+    if (router != nullptr)
+        guard_callback("handling dragged data",
+            [&] { taken = router->data_received(context, { x, y, time }, selection, info); });
+    if (taken)
+        g_signal_stop_emission_by_name(widget, "drag-data-received");
 }
 
 void finalize(GObject* object)
@@ -175,7 +177,7 @@ void finalize(GObject* object)
 
 }
 
-gboolean DropRouter::motion(GdkDragContext* context, Point at)
+bool DropRouter::motion(GdkDragContext* context, Point at)
 {
     if (context != m_context.get())
         begin(context);
@@ -185,35 +187,35 @@ gboolean DropRouter::motion(GdkDragContext* context, Point at)
     case DragOwner::Unknown:
         if (!m_handler || !offers_addresses(context)) {
             m_owner = DragOwner::Engine;
-            return engine_class()->drag_motion(m_view, context, at.x, at.y, at.time);
+            return false;
         }
         m_owner = DragOwner::Deciding;
         m_last_motion = at;
         request(context, Awaited::Addresses, at.time);
-        return TRUE;
+        return true;
     case DragOwner::Deciding:
         m_last_motion = at;
-        return TRUE;
+        return true;
     case DragOwner::Shell:
         emit(DragPhase::Over, {}, at);
         gdk_drag_status(context, GDK_ACTION_COPY, at.time);
-        return TRUE;
+        return true;
     case DragOwner::Engine:
-        return engine_class()->drag_motion(m_view, context, at.x, at.y, at.time);
+        return false;
     }
-    return FALSE;
+    return false;
 }
 
-void DropRouter::leave(GdkDragContext* context, guint time)
+bool DropRouter::leave(GdkDragContext* context, guint)
 {
     if (context != m_context.get())
-        return;
-    if (m_owner == DragOwner::Engine)
-        engine_class()->drag_leave(m_view, context, time);
+        return false;
+    bool ours = m_owner != DragOwner::Engine;
     // GTK sends a leave just before every drop, so the leave waits a turn of
     // the loop and is forgotten when a drop or a motion follows.
     if (m_deferred_leave == 0)
         m_deferred_leave = g_idle_add(on_deferred_leave, this);
+    return ours;
 }
 
 gboolean DropRouter::on_deferred_leave(gpointer data)
@@ -234,7 +236,7 @@ gboolean DropRouter::on_deferred_leave(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-gboolean DropRouter::drop(GdkDragContext* context, Point at)
+bool DropRouter::drop(GdkDragContext* context, Point at)
 {
     if (context != m_context.get())
         begin(context);
@@ -243,32 +245,29 @@ gboolean DropRouter::drop(GdkDragContext* context, Point at)
     case DragOwner::Unknown:
         // A drop without a motion before it: nothing to decide with.
         m_owner = DragOwner::Engine;
-        return engine_class()->drag_drop(m_view, context, at.x, at.y, at.time);
+        return false;
     case DragOwner::Deciding:
         m_drop = at;
-        return TRUE;
+        return true;
     case DragOwner::Shell:
         request(context, Awaited::DroppedFiles, at.time);
         m_drop = at;
-        return TRUE;
+        return true;
     case DragOwner::Engine:
-        return engine_class()->drag_drop(m_view, context, at.x, at.y, at.time);
+        return false;
     }
-    return FALSE;
+    return false;
 }
 
-void DropRouter::data_received(GdkDragContext* context, Point at, GtkSelectionData* selection, guint info)
+bool DropRouter::data_received(GdkDragContext* context, Point at, GtkSelectionData* selection, guint)
 {
-    if (context != m_context.get() || m_awaited == Awaited::Nothing) {
-        // The engine's own requests, for a drag that is the engine's.
-        if (m_owner == DragOwner::Engine || context != m_context.get())
-            engine_class()->drag_data_received(m_view, context, at.x, at.y, selection, info, at.time);
-        return;
-    }
+    // Anything we did not ask for answers the engine's own requests.
+    if (context != m_context.get() || m_awaited == Awaited::Nothing)
+        return false;
     auto awaited = std::exchange(m_awaited, Awaited::Nothing);
     if (awaited == Awaited::Addresses) {
         decide(context, selection);
-        return;
+        return true;
     }
     // The files of a drop the shell takes.
     auto dropped_at = m_drop.value_or(at);
@@ -280,6 +279,7 @@ void DropRouter::data_received(GdkDragContext* context, Point at, GtkSelectionDa
     // The source waits for an answer whatever happened here.
     gtk_drag_finish(context, delivered, FALSE, dropped_at.time);
     reset();
+    return true;
 }
 
 void DropRouter::decide(GdkDragContext* context, GtkSelectionData* selection)
@@ -313,11 +313,14 @@ void DropRouter::hand_to_engine(GdkDragContext* context)
         return;
     }
     // The engine sees the drag from its first motion on, as if it had been
-    // the only one to watch it.
+    // the only one to watch it: the signals are raised again, and this time
+    // the class handlers above let them through.
+    auto motion = m_last_motion;
     auto drop = m_drop;
-    engine_class()->drag_motion(m_view, context, m_last_motion.x, m_last_motion.y, m_last_motion.time);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(m_view, "drag-motion", context, motion.x, motion.y, motion.time, &handled);
     if (drop)
-        engine_class()->drag_drop(m_view, context, drop->x, drop->y, drop->time);
+        g_signal_emit_by_name(m_view, "drag-drop", context, drop->x, drop->y, drop->time, &handled);
 }
 
 void DropRouter::request(GdkDragContext* context, Awaited purpose, guint time)
