@@ -74,8 +74,11 @@ def test_no_usable_data_folder_leaves_the_engine_its_default(launch, build_confi
     program, wid = run_until_loaded(launch, build_config, standin, env={"XDG_DATA_HOME": relative})
     close_and_expect_zero(program, wid)
     assert program.stderr() == "", program.diagnostics()
+    # The window-state file's folder, in the config folder, is the only one named after the
+    # identifier that this run may make.
+    state_folder = profile.config_home / IDENTIFIER
     for root in (profile.root, tmp_path, build_config.source_dir):
-        found = [str(p) for p in root.rglob(IDENTIFIER)]
+        found = [str(p) for p in root.rglob(IDENTIFIER) if p != state_folder]
         assert found == [], f"{IDENTIFIER} appeared: {found}"
     # The engine kept its profile where it does by default: named after the program, not the identifier.
     assert (data / "tallygrove").is_dir(), sorted(map(str, tmp_path.rglob("*")))

@@ -160,7 +160,7 @@ def test_a_quit_signal_closes_the_missing_runtime_dialog(launch, build_config, d
     inner = wait_until(lambda: child_pids(program.pid), 5, describe="the program under bwrap")
     os.kill(inner[0], signum)
     assert program.wait_exit() == FATAL, program.diagnostics()
-    assert re.search(MISSING_REPORT["helpers"], program.stderr(), re.M), program.diagnostics()
+    assert MISSING_REPORT["helpers"].search(program.stderr()), program.diagnostics()
     assert dialog_windows(display) == []
 
 
