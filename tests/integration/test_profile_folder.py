@@ -3,6 +3,7 @@ again, a file standing at its path is handed over untouched, and a user data fol
 had leaves the engine its own default without a word."""
 
 import os
+import re
 import shutil
 import stat
 
@@ -12,6 +13,8 @@ from harness import xwindows
 from harness.standin import event_is
 
 IDENTIFIER = "com.quorvex.tallygrove"
+# GLib's form for a library's warning: "** (WebKitWebProcess:2): WARNING **: 09:24:22.602: ...".
+LIBRARY_WARNING = re.compile(r"^\*\* \([^)]*\): WARNING \*\*: ")
 
 
 def run_until_loaded(launch, build_config, standin, **launch_options):
@@ -73,7 +76,10 @@ def test_no_usable_data_folder_leaves_the_engine_its_default(launch, build_confi
     assert not relative.startswith("/")
     program, wid = run_until_loaded(launch, build_config, standin, env={"XDG_DATA_HOME": relative})
     close_and_expect_zero(program, wid)
-    assert program.stderr() == "", program.diagnostics()
+    # Nothing is reported. The engine's helper processes may warn on the way (a bus they cannot
+    # reach, seen under load); those lines are the libraries', not the program's.
+    own = [line for line in program.stderr().splitlines() if line and not LIBRARY_WARNING.match(line)]
+    assert own == [], program.diagnostics()
     # The window-state file's folder, in the config folder, is the only one named after the
     # identifier that this run may make.
     state_folder = profile.config_home / IDENTIFIER
