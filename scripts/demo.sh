@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tallygrove against the stand-in hosted application on loopback,
 # serves the stand-in over HTTPS with a test CA that this machine trusts, and
-# opens the program on it. Without a display it runs under Xvfb and openbox,
-# saves a screenshot once the page has loaded, and prints its path.
+# opens the program on it. Without a display it runs under Xvfb and openbox
+# with a session bus of its own, saves a screenshot once the page has loaded,
+# and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -12,6 +13,9 @@ port=8443
 app_url="https://localhost:$port/"
 cmake -S . -B build -DTALLYGROVE_APP_URL="$app_url" >/dev/null
 cmake --build build -j "$(nproc)" --target tallygrove
+echo "Adding a test CA to this machine's trusted roots, so that the program can verify the stand-in"
+echo "with TLS verification on. It can sign for localhost, 127.0.0.1 and ::1 only, and its key is"
+echo "deleted once its certificates are made. To remove it: scripts/test-ca.sh --remove"
 scripts/test-ca.sh build/test-pki >/dev/null
 
 demo=$root/out/demo
@@ -35,7 +39,12 @@ wait_for() {
 pids+=($!)
 wait_for "grep -q ready '$demo/standin.out'" 20
 
-# The demo keeps its profile apart from the user's own.
+# The demo keeps its profile apart from the user's own. X clients find their
+# cookie through XAUTHORITY, which defaults to ~/.Xauthority: it must keep
+# pointing at the user's file once HOME is replaced.
+if [ -n "${DISPLAY:-}" ]; then
+  export XAUTHORITY=${XAUTHORITY:-$HOME/.Xauthority}
+fi
 export HOME=$demo/home XDG_DATA_HOME=$demo/home/.local/share XDG_CONFIG_HOME=$demo/home/.config \
   XDG_CACHE_HOME=$demo/home/.cache XDG_RUNTIME_DIR=$demo/runtime
 
@@ -45,11 +54,19 @@ if [ -n "${DISPLAY:-}" ]; then
   exit $?
 fi
 
-display=:$(( (RANDOM % 400) + 100 ))
-Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >"$demo/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients, so two demos (or a demo and a test run) never race for one.
+exec 7<> <(:)
+Xvfb -displayfd 7 -screen 0 1920x1200x24 -nolisten tcp >"$demo/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=$display
-wait_for "xdpyinfo" 20
+read -r -t 20 -u 7 number || { echo "Xvfb did not start; its log:" >&2; cat "$demo/xvfb.log" >&2; exit 1; }
+exec 7<&-
+export DISPLAY=:$number
+# Without a desktop there is no session bus either; GLib would autolaunch one
+# per program, and those would outlive the demo.
+bus_address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$demo/dbus.pid")
+pids+=("$(cat "$demo/dbus.pid")")
+export DBUS_SESSION_BUS_ADDRESS=$bus_address
 openbox >"$demo/openbox.log" 2>&1 &
 pids+=($!)
 wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 20
@@ -57,7 +74,11 @@ wait_for "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" 20
 build/src/main/tallygrove 2>"$demo/tallygrove.err" &
 program=$!
 pids+=($program)
-wait_for "grep -q '\"event\": *\"load\"' '$demo/standin.log'" 60
+if ! wait_for "grep -q '\"event\": *\"load\"' '$demo/standin.log'" 60; then
+  echo "The page did not load. Tallygrove's standard error:" >&2
+  cat "$demo/tallygrove.err" >&2
+  exit 1
+fi
 # One more frame after the load event, so that the page has painted.
 sleep 1
 screenshot=$demo/tallygrove-screenshot.png

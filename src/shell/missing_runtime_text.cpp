@@ -32,14 +32,30 @@ std::string escape_markup(std::string const& text)
 
 }
 
-MissingRuntimeText missing_runtime_text()
+// The engine's own site: it says what the engine is and how each system
+// installs it.
+constexpr char engine_site[] = "https://webkitgtk.org/";
+
+MissingRuntimeText missing_runtime_text(MissingRuntimeCause cause)
 {
+    if (cause == MissingRuntimeCause::SandboxDenied) {
+        return {
+            .title = "Error",
+            .first_paragraph = "Could not start the sandbox of the WebKitGTK engine.",
+            .link_lead_in = "The sandbox needs user namespaces, and this system does not let this user create them. "
+                            "Ask your administrator to allow them (the kernel setting user.max_user_namespaces, or "
+                            "the security policy that restricts them), or read about the engine at ",
+            .download_address = engine_site,
+            .third_paragraph = "The sandbox keeps web pages apart from the rest of the system; "
+                               "this program does not run without it.",
+        };
+    }
     return {
         .title = "Error",
-        .first_paragraph = "Could not find the WebView2 Runtime.",
-        .link_lead_in = "Make sure it is installed or download it from ",
-        .download_address = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/",
-        .third_paragraph = "You may have it installed on another user account, but it is not available for this one.",
+        .first_paragraph = "Could not find the WebKitGTK engine.",
+        .link_lead_in = "Make sure the package libwebkit2gtk-4.1-0 is installed, or read about the engine at ",
+        .download_address = engine_site,
+        .third_paragraph = "If it is installed, it may be damaged or incomplete; reinstalling the package repairs it.",
     };
 }
 

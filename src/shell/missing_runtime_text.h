@@ -7,6 +7,14 @@
 
 namespace tallygrove::shell {
 
+// What keeps the browser engine from running.
+enum class MissingRuntimeCause {
+    // The engine's library or its helper programs are not installed.
+    EngineMissing,
+    // The system denies the user namespaces that the engine's sandbox needs.
+    SandboxDenied,
+};
+
 struct MissingRuntimeText {
     std::string title;
     std::string first_paragraph;
@@ -16,7 +24,7 @@ struct MissingRuntimeText {
     std::string third_paragraph;
 };
 
-MissingRuntimeText missing_runtime_text();
+MissingRuntimeText missing_runtime_text(MissingRuntimeCause cause);
 
 // The three paragraphs as Pango markup, with the address as a link whose
 // visible text is the address itself.

@@ -18,7 +18,7 @@ from harness.waiting import wait_until
 FATAL = 101
 ENGINE_LIBRARY = "/usr/lib/x86_64-linux-gnu/libwebkit2gtk-4.1.so.0"
 ENGINE_HELPERS = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
-DOWNLOAD_PAGE = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
+ENGINE_SITE = "https://webkitgtk.org/"
 
 
 def report_line(pattern):
@@ -218,7 +218,7 @@ def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile
         # The link opens the default browser and leaves the dialog open.
         display.run("xdotool", "key", "shift+Tab")
         display.run("xdotool", "key", "Return")
-        wait_until(lambda: opened.exists() and DOWNLOAD_PAGE in opened.read_text(), 15,
+        wait_until(lambda: opened.exists() and ENGINE_SITE in opened.read_text(), 15,
                    describe="the download page in the default browser")
         assert dialog_windows(display) == [dialog]
 
@@ -228,3 +228,55 @@ def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile
     # Nothing the program showed may be left on screen once it has ended.
     wait_until(lambda: xwindows.managed_windows(display) == [], 10,
                describe=lambda: f"no managed window, now {xwindows.managed_windows(display)}")
+
+
+# The engine's sandbox needs user namespaces. Inside a user namespace of its own whose user is not
+# its root, with further user namespaces forbidden (bwrap's --disable-userns), the program meets
+# what a kernel or policy that denies them does to it: every web process dies at once.
+DENY_USER_NAMESPACES = ["--unshare-user", "--uid", "1000", "--gid", "1000", "--disable-userns"]
+SANDBOX_REPORT = report_line(r"Failed to setup app: the browser engine's sandbox cannot start: this system "
+                             r"does not let the program create user namespaces \(.+\)")
+
+
+# With a session bus the engine fails while it starts the sandbox's bus proxy; without one, the
+# first web process itself dies before any page.
+@pytest.mark.parametrize("bus", ["session-bus", "no-bus"])
+def test_denied_sandbox_is_explained_then_exit(launch, build_config, display, standin, profile, tmp_path,
+                                               bus):
+    if bubblewrap_refusal():
+        pytest.skip(bubblewrap_refusal())
+    opened = install_fake_browser(profile, tmp_path)
+    since = standin.mark()
+    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *DENY_USER_NAMESPACES,
+               build_config.binary("program")]
+    env = {"DBUS_SESSION_BUS_ADDRESS": None} if bus == "no-bus" else None
+    program = launch(*command, env=env)
+    dialog = wait_until(lambda: dialog_windows(display), 60,
+                        describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
+    # The window that could show nothing is gone before the dialog shows: only the dialog is left.
+    assert xwindows.managed_windows(display) == [dialog], program.diagnostics()
+    assert standin.reports(since) == [], "a page loaded although its web process could not start"
+    # The link leads to the engine's site, as for a missing engine.
+    display.run("xdotool", "key", "shift+Tab")
+    display.run("xdotool", "key", "Return")
+    wait_until(lambda: opened.exists() and ENGINE_SITE in opened.read_text(), 15,
+               describe="the engine's site in the default browser")
+    # The link keeps the focus, so Escape dismisses the dialog.
+    dismiss(display, dialog, "escape")
+    assert_fatal(program, SANDBOX_REPORT)
+    wait_until(lambda: xwindows.managed_windows(display) == [], 10,
+               describe=lambda: f"no managed window, now {xwindows.managed_windows(display)}")
+
+
+def test_denied_user_namespaces_control(launch, build_config, display, standin):
+    """Control for the test above: the same bwrap without --disable-userns lets the page load, so
+    the dialog there comes from the denied namespaces and not from running under bwrap."""
+    if bubblewrap_refusal():
+        pytest.skip(bubblewrap_refusal())
+    since = standin.mark()
+    allowed = [arg for arg in DENY_USER_NAMESPACES if arg != "--disable-userns"]
+    program = launch("bwrap", "--dev-bind", "/", "/", "--die-with-parent", *allowed,
+                     build_config.binary("program"))
+    standin.wait_for_report(lambda e: e["client"].get("event") == "load", since=since,
+                            context=program.diagnostics)
+    assert dialog_windows(display) == []

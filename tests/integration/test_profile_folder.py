@@ -5,10 +5,14 @@ had leaves the engine its own default without a word."""
 import os
 import re
 import shutil
+import stat
+
+import pytest
 
 from harness.standin import event_is
 
-# "** (tallygrove:123): WARNING **: ..." or "(tallygrove:123): Gtk-WARNING **: ...".
+# GLib's form for a library's log line: "** (WebKitWebProcess:2): WARNING **: 09:24:22.602: ..."
+# or "(tallygrove:123): Gtk-WARNING **: ...".
 LIBRARY_LOG = re.compile(r"^(\*\* )?\([^()]*:\d+\): ")
 IDENTIFIER = "com.quorvex.tallygrove"
 
@@ -84,3 +88,45 @@ def test_no_usable_data_folder_leaves_the_engine_its_default(launch, build_confi
         assert found == [], f"{IDENTIFIER} appeared: {found}"
     # The engine kept its profile where it does by default: named after the program, not the identifier.
     assert (data / "tallygrove").is_dir(), sorted(map(str, tmp_path.rglob("*")))
+
+
+def mode_of(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+@pytest.fixture
+def umask_022():
+    """The umask of most desktops, under which a folder made with mkdir's default is world-readable."""
+    previous = os.umask(0o022)
+    yield
+    os.umask(previous)
+
+
+def test_profile_folder_and_the_parents_it_makes_are_private(launch, build_config, standin, make_profile,
+                                                             tmp_path, umask_022):
+    profile = make_profile("user")
+    os.chmod(tmp_path, 0o755)
+    data = tmp_path / "new-parent" / "data"
+    program, wid = run_until_loaded(launch, build_config, standin, env={"XDG_DATA_HOME": str(data)},
+                                    profile=profile)
+    close_and_expect_zero(program, wid)
+    folder = data / IDENTIFIER
+    modes = {str(path): oct(mode_of(path)) for path in (tmp_path / "new-parent", data, folder)}
+    assert set(modes.values()) == {"0o700"}, modes
+    # The folder the program found keeps its mode.
+    assert mode_of(tmp_path) == 0o755
+    # The cookie database inside is out of other users' reach through its folder.
+    assert (folder / "cookies.sqlite").is_file()
+    # Control: under the same umask, a folder made without care is readable by everyone.
+    (tmp_path / "careless").mkdir()
+    assert mode_of(tmp_path / "careless") == 0o755
+
+
+def test_an_existing_profile_folder_keeps_its_mode(launch, build_config, standin, profile, umask_022):
+    folder = profile.data_home / IDENTIFIER
+    folder.mkdir()
+    os.chmod(folder, 0o750)
+    program, wid = run_until_loaded(launch, build_config, standin)
+    close_and_expect_zero(program, wid)
+    assert mode_of(folder) == 0o750
+    assert (folder / "cookies.sqlite").is_file(), "the engine did not use the existing folder"

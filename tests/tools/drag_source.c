@@ -2,6 +2,9 @@
  * file:// URI (text/uri-list, copy). Integration tests drive a real drag from it with xdotool, so
  * the drop reaches the program under test the way a file manager's would.
  *
+ * drag_source --text TEXT offers plain text instead, as a text editor would; drag_source --link URL
+ * offers a web address (text/uri-list and plain text), as a browser's link would.
+ *
  * It prints "ready" once its window is mapped, then one line per drag stage (drag-begin,
  * drag-data-get, drag-failed REASON, drag-end dropped|refused), so a test can tell a drag that never
  * started from one the target refused. */
@@ -33,15 +36,20 @@ static void on_drag_begin(GtkWidget *widget, GdkDragContext *context, gpointer d
     say("drag-begin");
 }
 
+enum { TARGET_URI_LIST, TARGET_TEXT };
+
 static void on_drag_data_get(GtkWidget *widget, GdkDragContext *context, GtkSelectionData *selection,
-                             guint info, guint time, gpointer uri)
+                             guint info, guint time, gpointer value)
 {
     (void)widget;
     (void)context;
-    (void)info;
     (void)time;
-    gchar *uris[] = {uri, NULL};
-    gtk_selection_data_set_uris(selection, uris);
+    if (info == TARGET_URI_LIST) {
+        gchar *uris[] = {value, NULL};
+        gtk_selection_data_set_uris(selection, uris);
+    } else {
+        gtk_selection_data_set_text(selection, value, -1);
+    }
     say("drag-data-get");
 }
 
@@ -68,19 +76,26 @@ static gboolean on_drag_failed(GtkWidget *widget, GdkDragContext *context, GtkDr
 int main(int argc, char **argv)
 {
     gtk_init(&argc, &argv);
-    if (argc != 2) {
-        fprintf(stderr, "usage: drag_source FILE\n");
+    gboolean text = argc == 3 && g_str_equal(argv[1], "--text");
+    gboolean link = argc == 3 && g_str_equal(argv[1], "--link");
+    if (argc != 2 && !text && !link) {
+        fprintf(stderr, "usage: drag_source FILE | --text TEXT | --link URL\n");
         return 2;
     }
 
-    GError *error = NULL;
-    gchar *absolute = g_canonicalize_filename(argv[1], NULL);
-    gchar *uri = g_filename_to_uri(absolute, NULL, &error);
-    g_free(absolute);
-    if (uri == NULL) {
-        fprintf(stderr, "drag_source: %s\n", error->message);
-        g_error_free(error);
-        return 2;
+    gchar *uri = NULL;
+    if (text || link) {
+        uri = g_strdup(argv[2]);
+    } else {
+        GError *error = NULL;
+        gchar *absolute = g_canonicalize_filename(argv[1], NULL);
+        uri = g_filename_to_uri(absolute, NULL, &error);
+        g_free(absolute);
+        if (uri == NULL) {
+            fprintf(stderr, "drag_source: %s\n", error->message);
+            g_error_free(error);
+            return 2;
+        }
     }
 
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -96,8 +111,14 @@ int main(int argc, char **argv)
     gtk_container_add(GTK_CONTAINER(source), gtk_label_new("drag me"));
     gtk_container_add(GTK_CONTAINER(window), source);
 
-    static const GtkTargetEntry targets[] = {{(gchar *)"text/uri-list", 0, 0}};
-    gtk_drag_source_set(source, GDK_BUTTON1_MASK, targets, G_N_ELEMENTS(targets), GDK_ACTION_COPY);
+    GtkTargetList *targets = gtk_target_list_new(NULL, 0);
+    if (!text)
+        gtk_target_list_add_uri_targets(targets, TARGET_URI_LIST);
+    if (text || link)
+        gtk_target_list_add_text_targets(targets, TARGET_TEXT);
+    gtk_drag_source_set(source, GDK_BUTTON1_MASK, NULL, 0, GDK_ACTION_COPY);
+    gtk_drag_source_set_target_list(source, targets);
+    gtk_target_list_unref(targets);
     g_signal_connect(source, "drag-begin", G_CALLBACK(on_drag_begin), NULL);
     g_signal_connect(source, "drag-data-get", G_CALLBACK(on_drag_data_get), uri);
     g_signal_connect(source, "drag-end", G_CALLBACK(on_drag_end), NULL);

@@ -6,11 +6,14 @@
 
 #include "base/result.h"
 #include "config/window_definition.h"
+#include "shell/page_events.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -31,16 +34,44 @@ struct ViewSettings {
     std::optional<Rgba> background_color;
 };
 
+// A drag of local files over a view, in the view's logical pixels.
+struct FileDrag {
+    DragPhase phase { DragPhase::Enter };
+    // The dragged files; empty for Over and Leave.
+    std::vector<std::string> paths;
+    int x { 0 };
+    int y { 0 };
+};
+using FileDragHandler = std::function<void(FileDrag const&)>;
+
+// A fault that leaves the engine unable to show any page at all.
+enum class EngineFaultKind {
+    // The system denies what the web process's sandbox needs.
+    SandboxDenied,
+};
+struct EngineFault {
+    EngineFaultKind kind { EngineFaultKind::SandboxDenied };
+    std::string description;
+};
+using EngineFaultHandler = std::function<void(EngineFault const&)>;
+
 class EngineView {
 public:
     virtual ~EngineView() = default;
     // The view's widget; the view keeps a reference for as long as it lives.
     virtual GtkWidget* widget() = 0;
+    // From now on a drag whose every item is a local file goes to the handler
+    // and never reaches the engine; every other drag reaches the engine as
+    // usual. The handler is called on the loop thread.
+    virtual void take_file_drags(FileDragHandler handler) = 0;
 };
 
 class Engine {
 public:
     virtual ~Engine() = default;
+    // Called on the loop thread, outside any engine callback, so that the
+    // handler may close the windows. Set before the first view is created.
+    virtual void on_fault(EngineFaultHandler handler) = 0;
     [[nodiscard]] virtual Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings) = 0;
 };
 

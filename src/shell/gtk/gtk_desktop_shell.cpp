@@ -145,11 +145,26 @@ Engine* DesktopShell::engine()
     auto loaded = load_engine();
     if (auto* failure = std::get_if<EngineLoadError>(&loaded)) {
         if (failure->kind == EngineFailure::RuntimeMissing)
-            show_missing_runtime_dialog();
+            show_missing_runtime_dialog(MissingRuntimeCause::EngineMissing);
         fail_setup(failure->description);
     }
     m_engine = std::move(std::get<std::unique_ptr<Engine>>(loaded));
+    m_engine->on_fault([this](EngineFault const& fault) { on_engine_fault(fault); });
     return m_engine.get();
+}
+
+void DesktopShell::on_engine_fault(EngineFault const& fault)
+{
+    // An engine that can show no page at all is a missing runtime: the user
+    // is told, with no blank window left behind the dialog, and start-up fails.
+    // The engine may call this from inside its own work, so the windows are
+    // only taken off the screen; the process ends without destroying them.
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* window = toplevels; window != nullptr; window = window->next)
+        gtk_widget_hide(GTK_WIDGET(window->data));
+    g_list_free(toplevels);
+    show_missing_runtime_dialog(MissingRuntimeCause::SandboxDenied);
+    fail_setup(fault.description);
 }
 
 Result<void> DesktopShell::create_window(WindowDefinition const& definition)

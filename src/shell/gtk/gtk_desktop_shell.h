@@ -50,6 +50,7 @@ private:
 
     static gboolean create_configured_windows(gpointer self);
     [[noreturn]] void fail_setup(std::string const& description);
+    [[noreturn]] void on_engine_fault(EngineFault const& fault);
     void create_windows();
     Result<void> create_window(WindowDefinition const& definition);
     Engine* engine();

@@ -100,7 +100,7 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     apply_default_icon(native, environment.default_icon);
     gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
     if (definition.drag_drop_enabled)
-        window->m_drop_target = std::make_unique<FileDropTarget>(window->m_window, window->m_view->widget(),
+        window->m_drop_target = std::make_unique<FileDropTarget>(window->m_window, *window->m_view,
             definition.label, environment.page_events);
     window->connect_signals();
     return window;

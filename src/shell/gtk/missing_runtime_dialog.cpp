@@ -26,9 +26,9 @@ GtkWidget* message_area(std::string const& markup)
 
 }
 
-void show_missing_runtime_dialog()
+void show_missing_runtime_dialog(MissingRuntimeCause cause)
 {
-    auto text = missing_runtime_text();
+    auto text = missing_runtime_text(cause);
     GtkWidget* dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), text.title.c_str());
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

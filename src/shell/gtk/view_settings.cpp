@@ -1,5 +1,6 @@
 #include "shell/gtk/view_settings.h"
 
+#include "platform/private_folder.h"
 #include "platform/user_folders.h"
 
 #include <system_error>
@@ -17,7 +18,8 @@ Result<std::string> start_address_of(WindowDefinition const& definition)
 
 // The profile lives in the identifier's folder inside the user's data
 // folder, unless the definition names one. Anything already standing at the
-// path is handed to the engine as it is.
+// path is handed to the engine as it is; what the shell creates, parents
+// included, only the user may enter.
 Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefinition const& definition,
     AppIdentity const& identity)
 {
@@ -33,7 +35,8 @@ Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefini
     auto status = std::filesystem::status(*folder, error);
     if (!error && std::filesystem::exists(status))
         return folder;
-    std::filesystem::create_directories(*folder, error);
+    // It will hold the user's cookies and site storage: private from the start.
+    error = create_private_folders(*folder);
     if (error)
         return make_error("cannot create the profile folder " + folder->string() + ": " + error.message());
     return folder;

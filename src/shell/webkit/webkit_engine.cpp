@@ -66,7 +66,7 @@ Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const
         if (auto usable = check_profile_path_usable(*settings.profile_folder); !usable)
             return usable.error();
     }
-    return WebKitView::create(context_for(settings), settings);
+    return WebKitView::create(context_for(settings), settings, m_on_fault);
 }
 
 }

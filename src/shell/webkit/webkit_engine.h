@@ -2,6 +2,7 @@
 
 #include "shell/gtk/engine.h"
 #include "shell/gtk/glib_handles.h"
+#include "shell/webkit/webkit_sandbox_abort.h"
 
 #include <map>
 #include <string>
@@ -13,12 +14,15 @@ namespace tallygrove::shell {
 // share one web context, so one network process serves them all.
 class WebKitEngine final : public Engine {
 public:
+    void on_fault(EngineFaultHandler handler) override { m_on_fault = std::move(handler); }
     [[nodiscard]] Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings) override;
 
 private:
     WebKitWebContext* context_for(ViewSettings const& settings);
 
     std::map<std::string, GObjectHandle<WebKitWebContext>> m_contexts;
+    EngineFaultHandler m_on_fault;
+    SandboxAbortCatch m_sandbox_abort_catch { m_on_fault };
 };
 
 }

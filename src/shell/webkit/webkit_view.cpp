@@ -1,5 +1,6 @@
 #include "shell/webkit/webkit_view.h"
 
+#include "shell/webkit/webkit_drop_view.h"
 #include "shell/webkit/webkit_settings.h"
 #include "shell/webkit/webkit_zoom_lock.h"
 
@@ -12,16 +13,23 @@ WebKitView::WebKitView(GObjectHandle<WebKitWebView> view)
 
 WebKitView::~WebKitView()
 {
+    m_process_watch.reset();
     // A destroyed view has already dropped its handlers.
     if (m_zoom_lock != 0 && g_signal_handler_is_connected(m_view.get(), m_zoom_lock))
         g_signal_handler_disconnect(m_view.get(), m_zoom_lock);
 }
 
-Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context, ViewSettings const& settings)
+void WebKitView::take_file_drags(FileDragHandler handler)
+{
+    set_drop_view_file_handler(widget(), std::move(handler));
+}
+
+Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context, ViewSettings const& settings,
+    EngineFaultHandler on_fault)
 {
     auto engine_settings = make_webkit_settings(settings);
     auto policies = make_website_policies();
-    auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", engine_settings.get(),
+    auto* widget = new_drop_view("web-context", context, "settings", engine_settings.get(),
         "website-policies", policies.get(), nullptr);
     if (widget == nullptr)
         return make_error("the browser engine could not create a view");
@@ -35,6 +43,7 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
         GdkRGBA rgba { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0 };
         webkit_web_view_set_background_color(raw, &rgba);
     }
+    view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, std::move(on_fault));
     webkit_web_view_load_uri(raw, settings.start_address.c_str());
     return std::unique_ptr<EngineView>(std::move(view));
 }

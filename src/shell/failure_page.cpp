@@ -1,0 +1,62 @@
+#include "shell/failure_page.h"
+
+namespace tallygrove::shell {
+namespace {
+
+std::string escape_html(std::string const& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The button is large and its centre is the view's, where a hurried click
+// (or a test's click on the window's centre) finds it; the text stands above.
+constexpr char style[] = "html,body{height:100%;margin:0}"
+                         "body{font:16px sans-serif;background:#f4f4f4;color:#222;text-align:center}"
+                         ".message{position:absolute;left:0;right:0;bottom:calc(50% + 48px);padding:0 24px}"
+                         "h1{font-size:22px;margin:0 0 12px}p{margin:0}"
+                         "a.retry{position:absolute;left:50%;top:50%;transform:translate(-50%,-50%);"
+                         "padding:20px 64px;border-radius:6px;background:#2a5db0;color:#fff;"
+                         "text-decoration:none;font-size:18px}";
+
+}
+
+FailurePage web_process_failure_page(std::string retry_address)
+{
+    return {
+        .heading = "The page stopped working",
+        .explanation = "The part of the program that shows the page ended several times in a short while.",
+        .retry_address = std::move(retry_address),
+    };
+}
+
+std::string failure_page_html(FailurePage const& page)
+{
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escape_html(page.heading)
+        + "</title><style>" + style + "</style></head>\n<body><div class=\"message\"><h1>" + escape_html(page.heading)
+        + "</h1><p>" + escape_html(page.explanation) + "</p></div><a class=\"retry\" role=\"button\" href=\""
+        + escape_html(page.retry_address) + "\">Try again</a></body></html>\n";
+}
+
+}
