@@ -1,34 +1,9 @@
 #include "shell/failure_page.h"
 
+#include "shell/markup_escape.h"
+
 namespace tallygrove::shell {
 namespace {
-
-std::string escape_html(std::string const& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&#39;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 // The button is large and its centre is the view's, where a hurried click
 // (or a test's click on the window's centre) finds it; the text stands above.
@@ -53,10 +28,10 @@ FailurePage web_process_failure_page(std::string retry_address)
 
 std::string failure_page_html(FailurePage const& page)
 {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escape_html(page.heading)
-        + "</title><style>" + style + "</style></head>\n<body><div class=\"message\"><h1>" + escape_html(page.heading)
-        + "</h1><p>" + escape_html(page.explanation) + "</p></div><a class=\"retry\" role=\"button\" href=\""
-        + escape_html(page.retry_address) + "\">Try again</a></body></html>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + escape_markup(page.heading)
+        + "</title><style>" + style + "</style></head>\n<body><div class=\"message\"><h1>" + escape_markup(page.heading)
+        + "</h1><p>" + escape_markup(page.explanation) + "</p></div><a class=\"retry\" role=\"button\" href=\""
+        + escape_markup(page.retry_address) + "\">Try again</a></body></html>\n";
 }
 
 }

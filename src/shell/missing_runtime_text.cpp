@@ -1,36 +1,8 @@
 #include "shell/missing_runtime_text.h"
 
+#include "shell/markup_escape.h"
+
 namespace tallygrove::shell {
-namespace {
-
-std::string escape_markup(std::string const& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&apos;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
-}
 
 // The engine's own site: it says what the engine is and how each system
 // installs it.

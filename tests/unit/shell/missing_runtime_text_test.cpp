@@ -47,5 +47,5 @@ TEST(MissingRuntimeText, EscapesMarkupInItsParts)
     MissingRuntimeText text { "Error", "a < b & c", "see ", "https://example.test/?a=1&b=\"2\"", "it's" };
     EXPECT_EQ(missing_runtime_markup(text),
         "a &lt; b &amp; c\n\nsee <a href=\"https://example.test/?a=1&amp;b=&quot;2&quot;\">"
-        "https://example.test/?a=1&amp;b=&quot;2&quot;</a>\n\nit&apos;s");
+        "https://example.test/?a=1&amp;b=&quot;2&quot;</a>\n\nit&#39;s");
 }
