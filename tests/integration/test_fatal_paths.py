@@ -253,8 +253,12 @@ def test_denied_sandbox_is_explained_then_exit(launch, build_config, display, st
     program = launch(*command, env=env)
     dialog = wait_until(lambda: dialog_windows(display), 60,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
-    # The window that could show nothing is gone before the dialog shows: only the dialog is left.
-    assert xwindows.managed_windows(display) == [dialog], program.diagnostics()
+    # The window that could show nothing is taken off the screen before the dialog shows: only the
+    # dialog is left. A window hidden while its map request still waits at the window manager is
+    # first managed and then let go, so the manager's list may name it for a moment.
+    wait_until(lambda: xwindows.managed_windows(display) == [dialog], 5,
+               describe=lambda: f"only the dialog managed, now {xwindows.managed_windows(display)}; "
+                                f"{program.diagnostics()}")
     assert standin.reports(since) == [], "a page loaded although its web process could not start"
     # The link leads to the engine's site, as for a missing engine.
     display.run("xdotool", "key", "shift+Tab")
