@@ -14,7 +14,7 @@ struct ValidCase {
     SemanticVersion expected;
 };
 
-// Examples the specification itself gives, and its extremes.
+// Examples the Semantic Versioning 2.0.0 text itself gives, and its extremes.
 ValidCase const valid_cases[] = {
     { "0.1.0", { 0, 1, 0, {}, {} } },
     { "1.9.0", { 1, 9, 0, {}, {} } },
