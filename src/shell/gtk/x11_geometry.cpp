@@ -1,6 +1,5 @@
 #include "shell/gtk/x11_geometry.h"
 
-#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
 namespace tallygrove::shell {
@@ -26,31 +25,6 @@ std::optional<PhysicalSize> x11_inner_size(GdkWindow* window)
     if (gdk_x11_display_error_trap_pop(gdk_window_get_display(window)) != 0 || status == 0)
         return std::nullopt;
     return PhysicalSize { width, height };
-}
-
-FrameExtents x11_frame_extents(GdkWindow* window)
-{
-    FrameExtents extents;
-    if (!is_x11(window))
-        return extents;
-    Display* display = GDK_WINDOW_XDISPLAY(window);
-    Atom property = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    Atom type;
-    int format;
-    unsigned long count, remaining;
-    unsigned char* data = nullptr;
-    gdk_x11_display_error_trap_push(gdk_window_get_display(window));
-    int status = XGetWindowProperty(display, GDK_WINDOW_XID(window), property, 0, 4, False, XA_CARDINAL, &type,
-        &format, &count, &remaining, &data);
-    gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(window));
-    if (status == Success && type == XA_CARDINAL && format == 32 && count == 4) {
-        auto* values = reinterpret_cast<long*>(data);
-        extents = { static_cast<std::int32_t>(values[0]), static_cast<std::int32_t>(values[1]),
-            static_cast<std::int32_t>(values[2]), static_cast<std::int32_t>(values[3]) };
-    }
-    if (data != nullptr)
-        XFree(data);
-    return extents;
 }
 
 std::optional<PhysicalPosition> x11_outer_position(GdkWindow* window)

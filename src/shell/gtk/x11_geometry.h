@@ -12,13 +12,6 @@ typedef struct _GdkWindow GdkWindow;
 
 namespace tallygrove::shell {
 
-struct FrameExtents {
-    std::int32_t left { 0 };
-    std::int32_t right { 0 };
-    std::int32_t top { 0 };
-    std::int32_t bottom { 0 };
-};
-
 // The client area's size. Empty when the window is not an X11 window or not
 // realized yet.
 std::optional<PhysicalSize> x11_inner_size(GdkWindow* window);
@@ -26,9 +19,6 @@ std::optional<PhysicalSize> x11_inner_size(GdkWindow* window);
 // The outer frame's top-left corner in root coordinates: the place of the
 // window manager's frame, or of the window itself when nobody framed it.
 std::optional<PhysicalPosition> x11_outer_position(GdkWindow* window);
-
-// The window manager's frame around the client area; zero when there is none.
-FrameExtents x11_frame_extents(GdkWindow* window);
 
 // Positions travel in the protocol as 16-bit signed numbers. Sizes are
 // 16-bit unsigned there, but the server keeps a window's extent in signed
