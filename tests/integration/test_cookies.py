@@ -9,11 +9,11 @@ import sqlite3
 
 import pytest
 
+from harness.profile_files import sqlite_databases
 from harness.standin import event_is, path_is
 
 VISIT_COOKIE = "tallygrove_visit"
 PROFILE_FOLDER = "com.quorvex.tallygrove"
-SQLITE_MAGIC = b"SQLite format 3\0"
 
 
 def cookies_of(header):
@@ -38,10 +38,7 @@ def run_until_loaded_then_terminate(standin, launch, program_binary, profile):
 def stored_cookies(folder):
     """(file, name, value) of every cookie in the SQLite databases under folder."""
     found = []
-    for path in sorted(p for p in folder.rglob("*") if p.is_file()):
-        with open(path, "rb") as file:
-            if file.read(len(SQLITE_MAGIC)) != SQLITE_MAGIC:
-                continue
+    for path in sqlite_databases(folder):
         # Read-only and immutable: the check must not create journals in the profile it inspects.
         connection = sqlite3.connect(f"{path.as_uri()}?mode=ro&immutable=1", uri=True)
         try:

@@ -9,11 +9,11 @@ import sqlite3
 
 import pytest
 
+from harness.profile_files import sqlite_databases
 from harness.standin import event_is
 from harness.waiting import wait_until
 
 PROFILE_FOLDER = "com.quorvex.tallygrove"
-SQLITE_MAGIC = b"SQLite format 3\0"
 
 
 def start(launch, build_config, standin, profile):
@@ -32,10 +32,7 @@ def writes_of(standin, page_id, since=0):
 def integrity_of(folder):
     """PRAGMA integrity_check of every SQLite database in the profile, by relative path."""
     results = {}
-    for path in sorted(p for p in folder.rglob("*") if p.is_file()):
-        with open(path, "rb") as file:
-            if file.read(len(SQLITE_MAGIC)) != SQLITE_MAGIC:
-                continue
+    for path in sqlite_databases(folder):
         connection = sqlite3.connect(f"{path.as_uri()}?mode=ro", uri=True)
         try:
             results[str(path.relative_to(folder))] = connection.execute("PRAGMA integrity_check").fetchone()[0]
