@@ -4,6 +4,7 @@
 #include "config/app_settings.h"
 #include "config/default_window_icon.h"
 #include "config/window_definition.h"
+#include "permissions/permission_grant.h"
 
 #include <vector>
 
@@ -20,6 +21,8 @@ struct AppConfiguration {
     PackagingSettings packaging;
     ExtensionSettings extensions;
     DefaultWindowIcon default_window_icon;
+    // Which native operations the pages may call; empty in the program.
+    tallygrove::permissions::PermissionGrant permissions;
 };
 
 }

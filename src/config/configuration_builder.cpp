@@ -62,7 +62,7 @@ WindowDefinition main_window_definition(Url const& hosted_address)
     return main;
 }
 
-Result<AppConfiguration> build_app_configuration_for(BuildTexts texts)
+Result<AppConfiguration> build_app_configuration_for(BuildTexts texts, GrantKind grant)
 {
     // The address is parsed twice on purpose: the start address and the
     // front-end address are independent values that happen to share a text.
@@ -85,12 +85,13 @@ Result<AppConfiguration> build_app_configuration_for(BuildTexts texts)
     configuration.build.frontend_address = std::move(frontend_address).value();
     configuration.packaging = packaging_settings();
     configuration.default_window_icon = default_window_icon();
+    configuration.permissions = permission_grant_for(grant);
     return configuration;
 }
 
 Result<AppConfiguration> build_app_configuration()
 {
-    return build_app_configuration_for({ hosted_application_address_text(), version_text() });
+    return build_app_configuration_for({ hosted_application_address_text(), version_text() }, compiled_in_grant_kind());
 }
 
 }

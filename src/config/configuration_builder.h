@@ -2,6 +2,7 @@
 
 #include "base/result.h"
 #include "config/app_configuration.h"
+#include "config/permission_grants.h"
 
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace tallygrove {
 // The address and version this build was configured with, as compiled-in text.
 std::string_view hosted_application_address_text();
 std::string_view version_text();
+// The grant this build was configured with.
+GrantKind compiled_in_grant_kind();
 
 // The texts the configuration is built from; every other value is written
 // in the builder itself.
@@ -22,8 +25,8 @@ struct BuildTexts {
 // when a compiled-in text does not parse.
 [[nodiscard]] Result<AppConfiguration> build_app_configuration();
 
-// The same, for given texts; the compiled-in build calls this.
-[[nodiscard]] Result<AppConfiguration> build_app_configuration_for(BuildTexts texts);
+// The same, for given texts and grant; the compiled-in build calls this.
+[[nodiscard]] Result<AppConfiguration> build_app_configuration_for(BuildTexts texts, GrantKind grant = GrantKind::Empty);
 
 // The main window exactly as this program defines it, for a parsed address.
 WindowDefinition main_window_definition(Url const& hosted_address);

@@ -51,6 +51,36 @@ std::string render(ExtensionSettings const& extensions)
     return "{" + list + "}";
 }
 
+std::string render(permissions::GrantEntry const& entry)
+{
+    auto const origin = entry.origin.kind == permissions::OriginKind::Own ? std::string("own")
+                                                                          : "remote " + render(entry.origin.address_pattern);
+    return origin + " windows " + render(entry.window_patterns) + " views " + render(entry.view_patterns) + " scope "
+        + render(entry.scope);
+}
+
+// Each name with its entries, so that a grant that lets anything through
+// shows exactly what and to whom.
+std::string render(permissions::GrantEntries const& operations)
+{
+    std::string list;
+    for (auto const& [name, entries] : operations) {
+        std::string rendered;
+        for (auto const& entry : entries)
+            rendered += (rendered.empty() ? "" : "; ") + render(entry);
+        list += (list.empty() ? "" : ", ") + render(name) + ": [" + rendered + "]";
+    }
+    return "{" + list + "}";
+}
+
+std::string render(std::map<std::string, std::vector<nlohmann::json>, std::less<>> const& scopes)
+{
+    std::string list;
+    for (auto const& [name, values] : scopes)
+        list += (list.empty() ? "" : ", ") + render(name) + ": " + nlohmann::json(values).dump();
+    return "{" + list + "}";
+}
+
 void add_identity(std::vector<WindowSetting>& out, AppIdentity const& i)
 {
     out.insert(out.end(), {
@@ -95,6 +125,17 @@ void add_application(std::vector<WindowSetting>& out, ApplicationSettings const&
     });
 }
 
+void add_permissions(std::vector<WindowSetting>& out, permissions::PermissionGrant const& p)
+{
+    out.insert(out.end(), {
+        { "permissions.allowedOperations", render(p.allowed_operations) },
+        { "permissions.deniedOperations", render(p.denied_operations) },
+        { "permissions.operationScopes", render(p.operation_scopes) },
+        { "permissions.globalScopes", render(p.global_scopes) },
+        { "permissions.applicationManifestPresent", render(p.application_manifest_present) },
+    });
+}
+
 void add_build(std::vector<WindowSetting>& out, BuildSettings const& b)
 {
     out.insert(out.end(), {
@@ -126,6 +167,7 @@ std::vector<WindowSetting> configuration_settings(AppConfiguration const& c)
         { "extensions", render(c.extensions) },
         { "defaultWindowIcon", render(c.default_window_icon) },
     });
+    add_permissions(out, c.permissions);
     return out;
 }
 

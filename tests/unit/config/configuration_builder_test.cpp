@@ -40,3 +40,55 @@ TEST(ConfigurationBuilder, CompiledInAddressParses)
     EXPECT_EQ(built.value().build.frontend_address.href(),
         Url::parse(hosted_application_address_text()).value().href());
 }
+
+// Each of the five members on its own, so that a grant that lets anything
+// through names the member that does.
+void expect_empty_grant(permissions::PermissionGrant const& grant)
+{
+    EXPECT_TRUE(grant.allowed_operations.empty());
+    EXPECT_TRUE(grant.denied_operations.empty());
+    EXPECT_TRUE(grant.operation_scopes.empty());
+    EXPECT_TRUE(grant.global_scopes.empty());
+    EXPECT_FALSE(grant.application_manifest_present);
+}
+
+TEST(ConfigurationBuilder, CompiledInGrantIsEmptyInAllFiveMembers)
+{
+    EXPECT_EQ(compiled_in_grant_kind(), GrantKind::Empty);
+    auto built = build_app_configuration();
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    expect_empty_grant(built.value().permissions);
+}
+
+TEST(ConfigurationBuilder, GrantDefaultsToEmptyForGivenTexts)
+{
+    auto built = build_app_configuration_for({ "https://app.example.test/", "0.1.0" });
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    expect_empty_grant(built.value().permissions);
+}
+
+TEST(ConfigurationBuilder, PermissiveGrantAllowsTheWindowNamespacesToOwnPagesOnly)
+{
+    auto built = build_app_configuration_for({ "https://app.example.test/", "0.1.0" }, GrantKind::Permissive);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    auto const& grant = built.value().permissions;
+
+    std::vector<std::string> names;
+    for (auto const& [name, entries] : grant.allowed_operations) {
+        names.push_back(name);
+        ASSERT_EQ(entries.size(), 1u) << name;
+        auto const& entry = entries.front();
+        EXPECT_EQ(entry.origin.kind, permissions::OriginKind::Own) << name;
+        EXPECT_EQ(entry.window_patterns, std::vector<std::string> { "*" }) << name;
+        EXPECT_EQ(entry.view_patterns, std::vector<std::string> { "*" }) << name;
+        EXPECT_FALSE(entry.scope.has_value()) << name;
+    }
+    EXPECT_EQ(names,
+        (std::vector<std::string> { "plugin:window-state|filename", "plugin:window-state|restore_state",
+            "plugin:window-state|save_window_state", "plugin:window|internal_toggle_maximize",
+            "plugin:window|set_title", "plugin:window|start_dragging" }));
+    EXPECT_TRUE(grant.denied_operations.empty());
+    EXPECT_TRUE(grant.operation_scopes.empty());
+    EXPECT_TRUE(grant.global_scopes.empty());
+    EXPECT_FALSE(grant.application_manifest_present);
+}

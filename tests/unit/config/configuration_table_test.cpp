@@ -53,6 +53,11 @@ std::map<std::string, std::string> const expected_members {
     { "packaging.windowsEngineCopyFolder", "absent" },
     { "extensions", "{}" },
     { "defaultWindowIcon", "32x32 rgba, 4096 bytes" },
+    { "permissions.allowedOperations", "{}" },
+    { "permissions.deniedOperations", "{}" },
+    { "permissions.operationScopes", "{}" },
+    { "permissions.globalScopes", "{}" },
+    { "permissions.applicationManifestPresent", "off" },
 };
 
 }
@@ -98,5 +103,27 @@ TEST(ConfigurationTable, VersionThatDoesNotParseFailsTheBuilder)
         ASSERT_FALSE(built.ok()) << "accepted \"" << text << "\"";
         EXPECT_EQ(built.error().message.rfind("version \"" + std::string(text) + "\" is not a semantic version: ", 0), 0u)
             << built.error().message;
+    }
+}
+
+TEST(ConfigurationTable, PermissiveGrantShowsEachOperationAndWhomItAdmits)
+{
+    auto built = build_app_configuration_for({ "https://app.example.test/", "0.1.0" }, GrantKind::Permissive);
+    ASSERT_TRUE(built.ok()) << built.error().message;
+    std::map<std::string, std::string> actual;
+    for (auto const& setting : configuration_settings(built.value()))
+        actual.emplace(setting.key, setting.value);
+
+    std::string const admits = "[own windows [\"*\"] views [\"*\"] scope absent]";
+    EXPECT_EQ(actual.at("permissions.allowedOperations"),
+        "{\"plugin:window-state|filename\": " + admits + ", \"plugin:window-state|restore_state\": " + admits
+            + ", \"plugin:window-state|save_window_state\": " + admits
+            + ", \"plugin:window|internal_toggle_maximize\": " + admits + ", \"plugin:window|set_title\": " + admits
+            + ", \"plugin:window|start_dragging\": " + admits + "}");
+    // Everything else about the configuration stays as the program has it.
+    for (auto const& [key, value] : actual) {
+        if (key == "permissions.allowedOperations" || key == "build.frontendAddress")
+            continue;
+        EXPECT_EQ(value, expected_members.at(key)) << key;
     }
 }
