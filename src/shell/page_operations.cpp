@@ -5,10 +5,11 @@
 namespace tallygrove::shell {
 namespace {
 
-PageAnswer run_guarded(PageOperationHandler const& handler, nlohmann::json const& arguments) noexcept
+PageAnswer run_guarded(CallerAwareHandler const& handler, nlohmann::json const& arguments,
+    PageCaller const& caller) noexcept
 {
     try {
-        return handler(arguments);
+        return handler(arguments, caller);
     } catch (std::exception const& failure) {
         return make_error(failure.what());
     } catch (...) {
@@ -47,6 +48,17 @@ std::string PageOperationRegistry::full_name(std::string_view name_space, std::s
 Result<void> PageOperationRegistry::register_operation(std::string_view name_space, std::string_view operation,
     OperationKind kind, PageOperationHandler handler)
 {
+    if (!handler)
+        return make_error("a page operation needs a handler");
+    return register_operation(name_space, operation, kind,
+        CallerAwareHandler([handler = std::move(handler)](nlohmann::json const& arguments, PageCaller const&) {
+            return handler(arguments);
+        }));
+}
+
+Result<void> PageOperationRegistry::register_operation(std::string_view name_space, std::string_view operation,
+    OperationKind kind, CallerAwareHandler handler)
+{
     if (name_space.empty() || operation.empty())
         return make_error("a page operation needs a namespace and a name");
     if (name_space.find('|') != std::string_view::npos || operation.find('|') != std::string_view::npos)
@@ -74,6 +86,12 @@ bool PageOperationRegistry::has_operation(std::string_view name) const
 
 void PageOperationRegistry::call(std::string_view name, nlohmann::json arguments, PageAnswerSink sink)
 {
+    call(name, std::move(arguments), PageCaller {}, std::move(sink));
+}
+
+void PageOperationRegistry::call(std::string_view name, nlohmann::json arguments, PageCaller caller,
+    PageAnswerSink sink)
+{
     Registered found;
     {
         std::lock_guard guard(m_operations_lock);
@@ -85,7 +103,7 @@ void PageOperationRegistry::call(std::string_view name, nlohmann::json arguments
         found = entry->second;
     }
     if (found.kind == OperationKind::Immediate) {
-        deliver_answer(sink, run_guarded(found.handler, arguments));
+        deliver_answer(sink, run_guarded(found.handler, arguments, caller));
         return;
     }
     std::unique_lock guard(m_queue_lock);
@@ -105,7 +123,7 @@ void PageOperationRegistry::call(std::string_view name, nlohmann::json arguments
         deliver_answer(sink, make_error("no worker thread could be started for page operations"));
         return;
     }
-    m_queue.push_back(QueuedCall { std::move(found.handler), std::move(arguments), std::move(sink) });
+    m_queue.push_back(QueuedCall { std::move(found.handler), std::move(arguments), std::move(caller), std::move(sink) });
     guard.unlock();
     m_queue_changed.notify_one();
 }
@@ -132,7 +150,7 @@ void PageOperationRegistry::work()
         QueuedCall next = std::move(m_queue.front());
         m_queue.pop_front();
         guard.unlock();
-        deliver_answer(next.sink, run_guarded(next.handler, next.arguments));
+        deliver_answer(next.sink, run_guarded(next.handler, next.arguments, next.caller));
     }
 }
 

@@ -24,8 +24,23 @@ namespace tallygrove::shell {
 
 // A result for the page, or one line of error text.
 using PageAnswer = Result<nlohmann::json>;
-using PageOperationHandler = std::function<PageAnswer(nlohmann::json const& arguments)>;
 using PageAnswerSink = std::function<void(PageAnswer)>;
+
+enum class CallerOrigin { Own, Remote };
+
+// Who asked for an operation: the window and view whose page sent it and the
+// origin class the bridge gave the request. Calls made natively (tests, the
+// shell itself) come from no window.
+struct PageCaller {
+    std::string window_label;
+    std::string view_label;
+    CallerOrigin origin { CallerOrigin::Own };
+    // The request's origin as the bridge read it ("null" when opaque).
+    std::string origin_address;
+};
+
+using PageOperationHandler = std::function<PageAnswer(nlohmann::json const& arguments)>;
+using CallerAwareHandler = std::function<PageAnswer(nlohmann::json const& arguments, PageCaller const& caller)>;
 
 enum class OperationKind {
     // Runs on one of the registry's workers; may talk to windows.
@@ -54,6 +69,9 @@ public:
     // Fails when the name is taken, empty, or holds '|', or after shut-down.
     [[nodiscard]] Result<void> register_operation(std::string_view name_space, std::string_view operation,
         OperationKind kind, PageOperationHandler handler);
+    // The same for an operation that acts on the window that called it.
+    [[nodiscard]] Result<void> register_operation(std::string_view name_space, std::string_view operation,
+        OperationKind kind, CallerAwareHandler handler);
 
     bool has_operation(std::string_view full_name) const;
 
@@ -62,6 +80,8 @@ public:
     // and for calls refused outright (unknown name, queue full, shut down).
     // `sink` is called exactly once. Exceptions from the handler or the
     // sink stop at the worker's edge; a throwing handler answers its text.
+    void call(std::string_view full_name, nlohmann::json arguments, PageCaller caller, PageAnswerSink sink);
+    // A call from no window.
     void call(std::string_view full_name, nlohmann::json arguments, PageAnswerSink sink);
 
     // Refuses further calls, answers every queued call with an error, lets
@@ -76,11 +96,12 @@ public:
 private:
     struct Registered {
         OperationKind kind;
-        PageOperationHandler handler;
+        CallerAwareHandler handler;
     };
     struct QueuedCall {
-        PageOperationHandler handler;
+        CallerAwareHandler handler;
         nlohmann::json arguments;
+        PageCaller caller;
         PageAnswerSink sink;
     };
 

@@ -1,6 +1,7 @@
 #include "shell/gtk/loop_dispatcher.h"
 
 #include "base/thread_sanitizer.h"
+#include "platform/fatal_exit.h"
 
 #include <glib.h>
 
@@ -10,6 +11,34 @@ struct DispatchEnvelope {
     std::shared_ptr<LoopDispatcher::Queue> queue;
     std::shared_ptr<PendingCall> call;
 };
+
+namespace {
+
+class PostedTask final : public PendingCall {
+public:
+    explicit PostedTask(std::function<void()> task)
+        : m_task(std::move(task))
+    {
+    }
+    void run() override
+    {
+        // Inside a GLib dispatch: nothing may unwind out of it.
+        if (auto failure = run_guarded([&] { m_task(); }))
+            report_failure("a task posted to the event loop failed", "with an " + *failure);
+        m_task = nullptr;
+    }
+    void cancel(Error const&) override { m_task = nullptr; }
+
+private:
+    std::function<void()> m_task;
+};
+
+}
+
+bool LoopDispatcher::post_task(std::function<void()> task)
+{
+    return post(std::make_shared<PostedTask>(std::move(task)));
+}
 
 LoopDispatcher::LoopDispatcher()
     : m_loop_thread(std::this_thread::get_id())

@@ -44,6 +44,13 @@ public:
     template<typename T>
     Result<T> call(std::function<Result<T>()> task);
 
+    // Queues `task` for the loop thread without waiting for it; on the loop
+    // thread too, it runs a turn later. False, with the task dropped unrun,
+    // once the dispatcher is closed; a task that close() finds still queued
+    // is dropped unrun as well. Whatever the task holds must therefore be
+    // safe to let go of on any thread.
+    bool post_task(std::function<void()> task);
+
 private:
     template<typename T>
     class TypedCall;

@@ -98,7 +98,7 @@ TEST(PageOperations, RefusesBadAndDuplicateNames)
     for (auto const& row : refused)
         EXPECT_FALSE(registry.register_operation(row.name_space, row.operation, OperationKind::Immediate, handler).ok())
             << row.name_space << " " << row.operation;
-    EXPECT_FALSE(registry.register_operation("ns", "none", OperationKind::Immediate, nullptr).ok());
+    EXPECT_FALSE(registry.register_operation("ns", "none", OperationKind::Immediate, PageOperationHandler {}).ok());
     EXPECT_TRUE(registry.has_operation("plugin:ns|op"));
     EXPECT_FALSE(registry.has_operation("plugin:ns|none"));
 }
