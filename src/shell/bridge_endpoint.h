@@ -1,0 +1,56 @@
+#pragma once
+
+// What the engine hands the shell for each request a page sends through the
+// bridge, and how the answer goes back. The engine side knows nothing of
+// grants or operations; the shell side knows nothing of the engine.
+
+#include "permissions/bridge_request.h"
+
+#include <functional>
+#include <string>
+
+namespace tallygrove::shell {
+
+// The request's arguments exactly as they came, parsed only if the request
+// is dispatched.
+struct BridgeArguments {
+    enum class Form { Json, Binary };
+    Form form { Form::Json };
+    std::string bytes;
+};
+
+struct BridgeCall {
+    permissions::BridgeRequest request;
+    BridgeArguments arguments;
+};
+
+struct BridgeAnswer {
+    enum class Kind {
+        // `text` is the result as JSON text.
+        Result,
+        // `text` is the refusal or failure, one plain line for the page.
+        Refusal,
+    };
+    Kind kind { Kind::Refusal };
+    std::string text;
+};
+
+// Called on the loop thread, at most once, and never for a dropped request.
+// It holds nothing that may only be let go of on the loop thread.
+using BridgeReply = std::function<void(BridgeAnswer)>;
+
+enum class BridgeAcceptance {
+    // The reply will be called (or dropped with the view or the loop).
+    Accepted,
+    // A wrong key: no reply will ever come, and nothing about it is kept.
+    Dropped,
+};
+
+class BridgeEndpoint {
+public:
+    virtual ~BridgeEndpoint() = default;
+    // Loop thread only.
+    virtual BridgeAcceptance handle(BridgeCall call, BridgeReply reply) = 0;
+};
+
+}

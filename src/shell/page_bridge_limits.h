@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tallygrove::shell {
+
+// Requests whose arguments, as JSON text, are longer than this go over the
+// protocol channel, and so do binary ones; the rest go as messages. Messages
+// are the quicker round trip, but each is copied whole through the engine's
+// message passing more than once, which a request body is not.
+inline constexpr std::size_t message_channel_limit = 64 * 1024;
+
+}
