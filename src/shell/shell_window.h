@@ -35,6 +35,30 @@ public:
     [[nodiscard]] virtual Result<void> set_fullscreen(Fullscreen) = 0;
     [[nodiscard]] virtual Result<void> show() = 0;
     [[nodiscard]] virtual Result<void> focus() = 0;
+
+    // What the page's window module asks for. Windows that have no such
+    // thing (a test's stand-in) refuse.
+    [[nodiscard]] virtual Result<void> set_title(std::string const& title);
+    // Lets the user move the window with the pointer whose button is down
+    // now, as a press on the title bar would.
+    [[nodiscard]] virtual Result<void> start_dragging();
+    // Maximizes the window, or gives it back its size when it is maximized.
+    [[nodiscard]] virtual Result<void> toggle_maximize();
 };
+
+inline Result<void> ShellWindow::set_title(std::string const&)
+{
+    return make_error("this window has no title to set");
+}
+
+inline Result<void> ShellWindow::start_dragging()
+{
+    return make_error("this window cannot be moved from its page");
+}
+
+inline Result<void> ShellWindow::toggle_maximize()
+{
+    return make_error("this window cannot be maximized from its page");
+}
 
 }

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "config/window_definition.h"
+#include "shell/bridge_endpoint.h"
 #include "shell/page_events.h"
 
 #include <filesystem>
@@ -32,6 +33,26 @@ struct ViewSettings {
     std::optional<std::string> user_agent;
     std::optional<std::string> proxy_url;
     std::optional<Rgba> background_color;
+    // Scripts the shell's modules run in every frame of every page, at the
+    // start of each document, in the page's own world.
+    std::vector<std::string> page_scripts;
+};
+
+// Which window and view a page's requests come from.
+struct ViewIdentity {
+    std::string window_label;
+    std::string view_label;
+};
+
+// What the engine needs before its first view to carry the page bridge.
+struct EngineSetup {
+    // This run's bridge key, handed to the pages' bridge in each web process.
+    std::string bridge_key;
+    // The folder of our web-process extension, which the engine loads into
+    // every web process; the only folder of ours the sandbox lets them see.
+    std::filesystem::path extension_folder;
+    // Where every bridge request goes; outlives the engine.
+    BridgeEndpoint* bridge { nullptr };
 };
 
 // A drag of local files over a view, in the view's logical pixels.
@@ -72,7 +93,12 @@ public:
     // Called on the loop thread, outside any engine callback, so that the
     // handler may close the windows. Set before the first view is created.
     virtual void on_fault(EngineFaultHandler handler) = 0;
-    [[nodiscard]] virtual Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings) = 0;
+    // Once, before the first view.
+    virtual void set_up(EngineSetup setup) = 0;
+    // The view starts loading its start address at once, so that every page
+    // it shows has the bridge and the page scripts from its first document.
+    [[nodiscard]] virtual Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings,
+        ViewIdentity const& identity) = 0;
 };
 
 // The module exports one C function of this type under this name.

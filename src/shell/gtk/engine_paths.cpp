@@ -30,4 +30,9 @@ std::optional<std::filesystem::path> engine_module_path()
     return (folder / TALLYGROVE_INSTALLED_MODULE_DIR / TALLYGROVE_ENGINE_MODULE_NAME).lexically_normal();
 }
 
+std::filesystem::path web_extension_folder(std::filesystem::path const& engine_module)
+{
+    return engine_module.parent_path() / "web-extension";
+}
+
 }

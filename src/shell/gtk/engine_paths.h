@@ -12,4 +12,8 @@ std::filesystem::path engine_helper_folder(std::filesystem::path const& engine_l
 // folder of an installed tree.
 std::optional<std::filesystem::path> engine_module_path();
 
+// Our web-process extension's folder, beside the engine module. The engine
+// loads every module in it into each web process.
+std::filesystem::path web_extension_folder(std::filesystem::path const& engine_module);
+
 }

@@ -2,10 +2,14 @@
 
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
+#include "platform/random_bytes.h"
+#include "shell/bridge_protocol.h"
+#include "shell/gtk/engine_paths.h"
 #include "shell/gtk/gtk_quit_signals.h"
 #include "shell/gtk/missing_runtime_dialog.h"
 #include "shell/gtk/x11_geometry.h"
 #include "shell/shell_builder.h"
+#include "shell/window_module.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +33,7 @@ DesktopShell::DesktopShell(ExtensionList extensions, AppConfiguration configurat
     : m_configuration(std::move(configuration))
     , m_dispatcher(std::make_shared<LoopDispatcher>())
     , m_loop(g_main_loop_new(nullptr, FALSE))
+    , m_grant(m_configuration.permissions)
     , m_context { m_configuration, *this, m_page_events, m_page_operations }
     , m_extensions(std::move(extensions))
 {
@@ -47,7 +52,31 @@ DesktopShell::~DesktopShell()
 
 Result<void> DesktopShell::initialize_extensions()
 {
+    if (auto bridge = set_up_bridge(); !bridge)
+        return bridge;
     return shell::initialize_extensions(m_extensions, m_context);
+}
+
+Result<void> DesktopShell::set_up_bridge()
+{
+    // A new key every run: a page can learn nothing from an earlier one.
+    std::array<std::uint8_t, 16> key_bytes {};
+    if (auto drawn = fill_random(key_bytes); !drawn)
+        return make_error("cannot make the page bridge's key: " + drawn.error().message);
+    permissions::OriginRules origins {
+        .frontend_address = m_configuration.build.frontend_address,
+        .custom_protocols = { bridge_scheme },
+    };
+    auto dispatcher = m_dispatcher;
+    m_bridge = std::make_unique<PageBridge>(permissions::BridgeKey::from_bytes(key_bytes), std::move(origins), m_grant,
+        m_page_operations,
+        LoopAccess {
+            .on_loop_thread = [dispatcher] { return dispatcher->on_loop_thread(); },
+            .post = [dispatcher](std::function<void()> task) { return dispatcher->post_task(std::move(task)); },
+        });
+    if (auto fetch = register_channel_fetch(m_page_operations); !fetch)
+        return fetch;
+    return register_window_module(m_page_operations, *this);
 }
 
 int DesktopShell::run()
@@ -150,6 +179,14 @@ Engine* DesktopShell::engine()
     }
     m_engine = std::move(std::get<std::unique_ptr<Engine>>(loaded));
     m_engine->on_fault([this](EngineFault const& fault) { on_engine_fault(fault); });
+    if (m_bridge) {
+        auto module = engine_module_path();
+        m_engine->set_up(EngineSetup {
+            .bridge_key = m_bridge->key().text(),
+            .extension_folder = module ? web_extension_folder(*module) : std::filesystem::path(),
+            .bridge = m_bridge.get(),
+        });
+    }
     return m_engine.get();
 }
 

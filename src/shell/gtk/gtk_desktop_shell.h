@@ -6,6 +6,8 @@
 #include "shell/gtk/engine_loader.h"
 #include "shell/gtk/gtk_desktop_window.h"
 #include "shell/gtk/loop_dispatcher.h"
+#include "permissions/grant_check.h"
+#include "shell/page_bridge.h"
 #include "shell/page_events.h"
 #include "shell/page_operations.h"
 #include "shell/window_services.h"
@@ -58,6 +60,7 @@ private:
     void end_extensions();
     void close_windows();
     void release_engine();
+    Result<void> set_up_bridge();
 
     AppConfiguration m_configuration;
     // Shared with every window, so that a window kept by another thread past
@@ -75,6 +78,9 @@ private:
     // Its workers call into the extensions: they are joined (shut_down) before
     // the extensions go, and it outlives them, since they may reach it.
     PageOperationRegistry m_page_operations;
+    // The grant never changes; the bridge judges every page request by it.
+    permissions::GrantCheck m_grant;
+    std::unique_ptr<PageBridge> m_bridge;
     ShellContext m_context;
     // Last, so that they go first even when the shell is destroyed without
     // ending in order: an extension may reach everything above.

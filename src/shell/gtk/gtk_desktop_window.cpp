@@ -7,6 +7,7 @@
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/gtk/view_settings.h"
 #include "shell/gtk/x11_geometry.h"
+#include "shell/window_module.h"
 
 #include <cmath>
 #include <string>
@@ -87,7 +88,9 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     auto settings = prepare_view_settings(definition, environment.identity);
     if (!settings)
         return settings.error();
-    auto view = environment.engine.create_view(settings.value());
+    settings.value().page_scripts.push_back(window_module_page_script());
+    // One view fills each window, and it bears the window's label.
+    auto view = environment.engine.create_view(settings.value(), ViewIdentity { definition.label, definition.label });
     if (!view)
         return view.error();
 
@@ -163,17 +166,6 @@ void DesktopWindow::report_geometry_changes()
         m_last_size = size.value();
         m_observer.on_window_event(*this, Resized { size.value() });
     }
-}
-
-template<typename T>
-Result<T> DesktopWindow::on_loop(std::function<Result<T>(GtkWindow*)> task)
-{
-    auto self = shared_from_this();
-    return m_dispatcher->call<T>([self, task = std::move(task)]() -> Result<T> {
-        if (self->m_window == nullptr)
-            return make_error("window \"" + self->m_label + "\" is closed");
-        return task(GTK_WINDOW(self->m_window));
-    });
 }
 
 Result<PhysicalSize> DesktopWindow::inner_size()

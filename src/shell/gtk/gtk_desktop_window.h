@@ -80,6 +80,13 @@ public:
     Result<void> show() override;
     Result<void> focus() override;
 
+    // The page's window module; in gtk_desktop_window_page.cpp. These are
+    // the user's own doing through the page, so they are reported as moves
+    // and resizes like any other.
+    Result<void> set_title(std::string const& title) override;
+    Result<void> start_dragging() override;
+    Result<void> toggle_maximize() override;
+
 private:
     DesktopWindow(std::string label, std::shared_ptr<LoopDispatcher> dispatcher, WindowObserver& observer);
 
@@ -122,5 +129,16 @@ private:
     guint m_settle_check { 0 };
     std::function<void()> m_on_settled;
 };
+
+template<typename T>
+Result<T> DesktopWindow::on_loop(std::function<Result<T>(GtkWindow*)> task)
+{
+    auto self = shared_from_this();
+    return m_dispatcher->call<T>([self, task = std::move(task)]() -> Result<T> {
+        if (self->m_window == nullptr)
+            return make_error("window \"" + self->m_label + "\" is closed");
+        return task(GTK_WINDOW(self->m_window));
+    });
+}
 
 }

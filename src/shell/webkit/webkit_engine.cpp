@@ -4,6 +4,9 @@
 #include "shell/webkit/webkit_profile_path.h"
 #include "shell/webkit/webkit_view.h"
 
+#include "shell/bridge_protocol.h"
+#include "shell/page_bridge_limits.h"
+
 namespace tallygrove::shell {
 namespace {
 
@@ -55,18 +58,43 @@ WebKitWebContext* WebKitEngine::context_for(ViewSettings const& settings)
     // Pages come from the network, so their web process runs confined.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     apply_user_languages(context.get());
+    prepare_bridge(context.get());
     auto* raw = context.get();
     m_contexts.emplace(std::move(key), std::move(context));
     return raw;
 }
 
-Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const& settings)
+void WebKitEngine::set_up(EngineSetup setup)
+{
+    if (setup.bridge != nullptr)
+        m_scheme = std::make_unique<BridgeScheme>(*setup.bridge);
+    m_setup = std::move(setup);
+}
+
+void WebKitEngine::prepare_bridge(WebKitWebContext* context)
+{
+    if (!m_setup || m_setup->bridge == nullptr)
+        return;
+    auto const& folder = m_setup->extension_folder;
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+    // The web processes are confined: of our files they see this folder only.
+    webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+    // What the extension in each web process needs; it never reaches a page's world.
+    webkit_web_context_set_web_extensions_initialization_user_data(context,
+        g_variant_new("(ssu)", m_setup->bridge_key.c_str(), bridge_protocol_address,
+            static_cast<guint32>(message_channel_limit)));
+    m_scheme->serve(context);
+}
+
+Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const& settings,
+    ViewIdentity const& identity)
 {
     if (settings.profile == ProfileKind::Persistent && settings.profile_folder) {
         if (auto usable = check_profile_path_usable(*settings.profile_folder); !usable)
             return usable.error();
     }
-    return WebKitView::create(context_for(settings), settings, m_on_fault);
+    return WebKitView::create(context_for(settings), settings, m_on_fault,
+        ViewBridge { identity, m_setup ? m_setup->bridge : nullptr, m_scheme.get() });
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "shell/gtk/engine.h"
 #include "shell/gtk/glib_handles.h"
+#include "shell/webkit/webkit_bridge_scheme.h"
 #include "shell/webkit/webkit_sandbox_abort.h"
 
 #include <map>
@@ -15,10 +16,16 @@ namespace tallygrove::shell {
 class WebKitEngine final : public Engine {
 public:
     void on_fault(EngineFaultHandler handler) override { m_on_fault = std::move(handler); }
-    [[nodiscard]] Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings) override;
+    void set_up(EngineSetup setup) override;
+    [[nodiscard]] Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings,
+        ViewIdentity const& identity) override;
 
 private:
     WebKitWebContext* context_for(ViewSettings const& settings);
+    void prepare_bridge(WebKitWebContext* context);
+
+    std::optional<EngineSetup> m_setup;
+    std::unique_ptr<BridgeScheme> m_scheme;
 
     std::map<std::string, GObjectHandle<WebKitWebContext>> m_contexts;
     EngineFaultHandler m_on_fault;

@@ -14,6 +14,9 @@ WebKitView::WebKitView(GObjectHandle<WebKitWebView> view)
 WebKitView::~WebKitView()
 {
     m_process_watch.reset();
+    m_messages.reset();
+    if (m_scheme != nullptr)
+        m_scheme->remove_view(m_view.get());
     // A destroyed view has already dropped its handlers.
     if (m_zoom_lock != 0 && g_signal_handler_is_connected(m_view.get(), m_zoom_lock))
         g_signal_handler_disconnect(m_view.get(), m_zoom_lock);
@@ -24,8 +27,30 @@ void WebKitView::take_file_drags(FileDragHandler handler)
     set_drop_view_file_handler(widget(), std::move(handler));
 }
 
+void WebKitView::connect_bridge(ViewBridge const& bridge)
+{
+    if (bridge.endpoint == nullptr)
+        return;
+    m_messages = std::make_unique<BridgeMessageLink>(m_view.get(), bridge.identity, *bridge.endpoint);
+    if (bridge.scheme != nullptr) {
+        m_scheme = bridge.scheme;
+        m_scheme->add_view(m_view.get(), bridge.identity);
+    }
+}
+
+void WebKitView::add_page_scripts(WebKitWebView* view, std::vector<std::string> const& scripts)
+{
+    auto* manager = webkit_web_view_get_user_content_manager(view);
+    for (auto const& source : scripts) {
+        auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    }
+}
+
 Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context, ViewSettings const& settings,
-    EngineFaultHandler on_fault)
+    EngineFaultHandler on_fault, ViewBridge bridge)
 {
     auto engine_settings = make_webkit_settings(settings);
     auto policies = make_website_policies();
@@ -43,6 +68,8 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
         GdkRGBA rgba { colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, colour.alpha / 255.0 };
         webkit_web_view_set_background_color(raw, &rgba);
     }
+    view->connect_bridge(bridge);
+    add_page_scripts(raw, settings.page_scripts);
     view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, std::move(on_fault));
     webkit_web_view_load_uri(raw, settings.start_address.c_str());
     return std::unique_ptr<EngineView>(std::move(view));

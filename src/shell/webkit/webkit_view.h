@@ -2,16 +2,25 @@
 
 #include "shell/gtk/engine.h"
 #include "shell/gtk/glib_handles.h"
+#include "shell/webkit/webkit_bridge_messages.h"
+#include "shell/webkit/webkit_bridge_scheme.h"
 #include "shell/webkit/webkit_process_watch.h"
 
 #include <webkit2/webkit2.h>
 
 namespace tallygrove::shell {
 
+// How a view reaches the page bridge; empty when the engine carries none.
+struct ViewBridge {
+    ViewIdentity identity;
+    BridgeEndpoint* endpoint { nullptr };
+    BridgeScheme* scheme { nullptr };
+};
+
 class WebKitView final : public EngineView {
 public:
     [[nodiscard]] static Result<std::unique_ptr<EngineView>> create(WebKitWebContext* context,
-        ViewSettings const& settings, EngineFaultHandler on_fault);
+        ViewSettings const& settings, EngineFaultHandler on_fault, ViewBridge bridge);
     ~WebKitView() override;
 
     GtkWidget* widget() override { return GTK_WIDGET(m_view.get()); }
@@ -20,8 +29,13 @@ public:
 private:
     explicit WebKitView(GObjectHandle<WebKitWebView> view);
 
+    void connect_bridge(ViewBridge const& bridge);
+    static void add_page_scripts(WebKitWebView* view, std::vector<std::string> const& scripts);
+
     GObjectHandle<WebKitWebView> m_view;
     gulong m_zoom_lock { 0 };
+    BridgeScheme* m_scheme { nullptr };
+    std::unique_ptr<BridgeMessageLink> m_messages;
     // After the view, so that it goes first.
     std::unique_ptr<WebProcessWatch> m_process_watch;
 };

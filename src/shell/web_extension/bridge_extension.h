@@ -1,0 +1,58 @@
+#pragma once
+
+// Our module inside each of the engine's web processes. It gives every frame
+// the page bridge, `window.__TALLYGROVE_BRIDGE__.invoke(name, args)`, as a
+// native function, so that nothing the page's scripts can replace stands
+// between a call and the key: the key stays in this module and, for the
+// protocol channel, in an isolated script world that the page cannot reach.
+//
+// It runs in a process that is not instrumented by the sanitizers and links
+// none of the program's own libraries; it only carries requests, and every
+// decision about them is taken in the program.
+
+#include <jsc/jsc.h>
+#include <string>
+#include <webkit2/webkit-web-extension.h>
+
+namespace tallygrove::bridge_extension {
+
+struct BridgeSettings {
+    std::string key;
+    std::string protocol_address;
+    gsize message_limit { 0 };
+};
+
+// Set once, when the module is initialised; lives as long as the process.
+BridgeSettings const& settings();
+WebKitScriptWorld* isolated_world();
+
+// Which frame a bridge function belongs to; held weakly, since the function
+// may outlive the frame's document.
+struct FrameBinding {
+    GWeakRef frame;
+    GWeakRef page;
+};
+
+// The promise handed to the page, and how to settle it. Settling consumes
+// it; letting it go unsettled (a dropped request) just frees it.
+struct PendingCall {
+    JSCValue* resolve { nullptr };
+    JSCValue* reject { nullptr };
+    ~PendingCall();
+    void settle_with_json(char const* json_text);
+    void refuse(char const* text);
+};
+
+// The document's origin, read in the isolated world, where the page cannot
+// have replaced `self.origin`; "null" for an opaque origin.
+std::string frame_origin(WebKitFrame* frame);
+
+// Installs the bridge object in the page's world of `frame`.
+void install_bridge(WebKitFrame* frame, WebKitWebPage* page);
+
+// The two ways a request travels to the program.
+void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
+    std::string const& arguments_json);
+void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const& name, GBytes* body, bool binary);
+
+}

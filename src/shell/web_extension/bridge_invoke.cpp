@@ -1,0 +1,215 @@
+#include "bridge_extension.h"
+
+#include <cstring>
+
+namespace tallygrove::bridge_extension {
+namespace {
+
+constexpr char request_message[] = "tallygrove.bridge.request";
+constexpr char bridge_global[] = "__TALLYGROVE_BRIDGE__";
+
+std::string valid_utf8(char const* text)
+{
+    if (text == nullptr)
+        return {};
+    if (g_utf8_validate(text, -1, nullptr))
+        return text;
+    char* fixed = g_utf8_make_valid(text, -1);
+    std::string result(fixed);
+    g_free(fixed);
+    return result;
+}
+
+// String(value), as the page would get it; a value that throws on the way
+// (a Symbol) gives the empty name, which nothing answers to.
+std::string text_of(JSCContext* context, JSCValue* value)
+{
+    char* text = jsc_value_to_string(value);
+    if (jsc_context_get_exception(context) != nullptr)
+        jsc_context_clear_exception(context);
+    std::string result = valid_utf8(text);
+    g_free(text);
+    return result;
+}
+
+void take_executor(JSCValue* resolve, JSCValue* reject, gpointer data)
+{
+    auto* call = static_cast<PendingCall*>(data);
+    call->resolve = static_cast<JSCValue*>(g_object_ref(resolve));
+    call->reject = static_cast<JSCValue*>(g_object_ref(reject));
+}
+
+void free_binding(gpointer data)
+{
+    auto* binding = static_cast<FrameBinding*>(data);
+    g_weak_ref_clear(&binding->frame);
+    g_weak_ref_clear(&binding->page);
+    delete binding;
+}
+
+GBytes* binary_of(JSCValue* value)
+{
+    gsize size = 0;
+    gpointer data = nullptr;
+    if (jsc_value_is_array_buffer(value))
+        data = jsc_value_array_buffer_get_data(value, &size);
+    else if (jsc_value_is_typed_array(value))
+        data = jsc_value_typed_array_get_data(value, &size);
+    else
+        return nullptr;
+    // A typed array reports its length in elements; the bytes are what go.
+    if (jsc_value_is_typed_array(value))
+        size = jsc_value_typed_array_get_size(value);
+    return g_bytes_new(data, size);
+}
+
+JSCValue* invoke(GPtrArray* arguments, gpointer data)
+{
+    auto* binding = static_cast<FrameBinding*>(data);
+    JSCContext* context = jsc_context_get_current();
+    std::string name = arguments->len > 0 ? text_of(context, static_cast<JSCValue*>(arguments->pdata[0])) : "undefined";
+    JSCValue* payload = arguments->len > 1 ? static_cast<JSCValue*>(arguments->pdata[1]) : nullptr;
+
+    auto* call = new PendingCall();
+    JSCValue* promise = jsc_value_new_promise(context, take_executor, call);
+    auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
+    auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
+    if (frame == nullptr || page == nullptr) {
+        // The document is going away: nobody is left to answer.
+        delete call;
+    } else if (GBytes* bytes = payload != nullptr ? binary_of(payload) : nullptr) {
+        send_over_protocol(frame, call, name, bytes, true);
+        g_bytes_unref(bytes);
+    } else {
+        char* json = payload != nullptr && !jsc_value_is_undefined(payload) ? jsc_value_to_json(payload, 0) : nullptr;
+        if (JSCException* failure = jsc_context_get_exception(context)) {
+            std::string why = std::string("invalid arguments: ") + valid_utf8(jsc_exception_get_message(failure));
+            jsc_context_clear_exception(context);
+            call->refuse(why.c_str());
+            delete call;
+        } else {
+            std::string text = json != nullptr ? valid_utf8(json) : std::string("null");
+            if (text.size() > settings().message_limit) {
+                GBytes* bytes = g_bytes_new(text.data(), text.size());
+                text.clear();
+                text.shrink_to_fit();
+                send_over_protocol(frame, call, name, bytes, false);
+                g_bytes_unref(bytes);
+            } else {
+                send_as_message(page, call, name, frame_origin(frame), text);
+            }
+        }
+        g_free(json);
+    }
+    if (frame != nullptr)
+        g_object_unref(frame);
+    if (page != nullptr)
+        g_object_unref(page);
+    return promise;
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data)
+{
+    auto* call = static_cast<PendingCall*>(data);
+    GError* error = nullptr;
+    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+    if (reply == nullptr) {
+        // Dropped by the program (a wrong key) or never delivered: the page's
+        // call stays unanswered.
+        g_clear_error(&error);
+        delete call;
+        return;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(reply);
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
+        gboolean ok = FALSE;
+        char const* text = nullptr;
+        g_variant_get(parameters, "(b&s)", &ok, &text);
+        if (ok)
+            call->settle_with_json(text);
+        else
+            call->refuse(text);
+    }
+    g_object_unref(reply);
+    delete call;
+}
+
+}
+
+PendingCall::~PendingCall()
+{
+    if (resolve != nullptr)
+        g_object_unref(resolve);
+    if (reject != nullptr)
+        g_object_unref(reject);
+}
+
+void PendingCall::settle_with_json(char const* json_text)
+{
+    if (resolve == nullptr)
+        return;
+    JSCContext* context = jsc_value_get_context(resolve);
+    JSCValue* value = jsc_value_new_from_json(context, json_text);
+    if (value == nullptr || jsc_context_get_exception(context) != nullptr) {
+        jsc_context_clear_exception(context);
+        if (value != nullptr)
+            g_object_unref(value);
+        value = jsc_value_new_undefined(context);
+    }
+    JSCValue* ignored = jsc_value_function_call(resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    if (ignored != nullptr)
+        g_object_unref(ignored);
+    g_object_unref(value);
+    g_clear_object(&resolve);
+    g_clear_object(&reject);
+}
+
+void PendingCall::refuse(char const* text)
+{
+    if (reject == nullptr)
+        return;
+    JSCContext* context = jsc_value_get_context(reject);
+    // A refusal is a plain string, not an Error: the page compares texts.
+    JSCValue* value = jsc_value_new_string(context, text);
+    JSCValue* ignored = jsc_value_function_call(reject, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    if (ignored != nullptr)
+        g_object_unref(ignored);
+    g_object_unref(value);
+    g_clear_object(&resolve);
+    g_clear_object(&reject);
+}
+
+void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
+    std::string const& arguments_json)
+{
+    GVariant* parameters = g_variant_new("(ssss)", settings().key.c_str(), name.c_str(), origin.c_str(),
+        arguments_json.c_str());
+    WebKitUserMessage* message = webkit_user_message_new(request_message, parameters);
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
+}
+
+void install_bridge(WebKitFrame* frame, WebKitWebPage* page)
+{
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
+    if (context == nullptr)
+        return;
+    auto* binding = new FrameBinding();
+    g_weak_ref_init(&binding->frame, frame);
+    g_weak_ref_init(&binding->page, page);
+    JSCValue* function = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(invoke), binding,
+        free_binding, JSC_TYPE_VALUE);
+    JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);
+    jsc_value_object_define_property_data(bridge, "invoke", JSC_VALUE_PROPERTY_ENUMERABLE, function);
+    JSCValue* global = jsc_context_get_global_object(context);
+    // Neither writable nor configurable: the page can neither replace the
+    // bridge nor take it away and put its own in its place.
+    jsc_value_object_define_property_data(global, bridge_global, static_cast<JSCValuePropertyFlags>(0), bridge);
+    if (jsc_context_get_exception(context) != nullptr)
+        jsc_context_clear_exception(context);
+    g_object_unref(global);
+    g_object_unref(bridge);
+    g_object_unref(function);
+    g_object_unref(context);
+}
+
+}

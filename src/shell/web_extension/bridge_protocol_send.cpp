@@ -1,0 +1,115 @@
+#include "bridge_extension.h"
+
+#include <cstring>
+
+namespace tallygrove::bridge_extension {
+namespace {
+
+constexpr char sender_name[] = "tallygroveSend";
+
+// Runs in the isolated world, whose fetch, headers and promises the page
+// cannot patch; the engine adds the document's own Origin header. A
+// response of any kind answers the call; a transport failure (the program
+// dropped the request) leaves it unanswered, as the program meant.
+constexpr char sender_source[] = R"JS(
+(function () {
+  const send = fetch;
+  const encode = encodeURIComponent;
+  return function (address, key, name, body, type, settle, refuse) {
+    send(address, {
+      method: "POST", mode: "cors", credentials: "omit", cache: "no-store",
+      headers: { "Tallygrove-Bridge-Key": key, "Tallygrove-Bridge-Command": encode(name), "Content-Type": type },
+      body,
+    }).then((response) => response.text().then((text) => {
+      if (response.ok) settle(text);
+      else refuse(text);
+    })).catch(() => {});
+  };
+})()
+)JS";
+
+// Both answer functions share the call; the last of them to be collected frees it.
+struct SharedCall {
+    PendingCall* call;
+    int holders { 2 };
+};
+
+void release(gpointer data)
+{
+    auto* shared = static_cast<SharedCall*>(data);
+    if (--shared->holders == 0) {
+        delete shared->call;
+        delete shared;
+    }
+}
+
+void on_settle(char const* text, gpointer data)
+{
+    static_cast<SharedCall*>(data)->call->settle_with_json(text != nullptr ? text : "null");
+}
+
+void on_refuse(char const* text, gpointer data)
+{
+    static_cast<SharedCall*>(data)->call->refuse(text != nullptr ? text : "");
+}
+
+JSCValue* sender_in(JSCContext* context)
+{
+    JSCValue* sender = jsc_context_get_value(context, sender_name);
+    if (sender != nullptr && jsc_value_is_function(sender))
+        return sender;
+    if (sender != nullptr)
+        g_object_unref(sender);
+    sender = jsc_context_evaluate(context, sender_source, -1);
+    if (jsc_context_get_exception(context) != nullptr || sender == nullptr || !jsc_value_is_function(sender)) {
+        jsc_context_clear_exception(context);
+        if (sender != nullptr)
+            g_object_unref(sender);
+        return nullptr;
+    }
+    jsc_context_set_value(context, sender_name, sender);
+    return sender;
+}
+
+}
+
+void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const& name, GBytes* body, bool binary)
+{
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, isolated_world());
+    JSCValue* sender = context != nullptr ? sender_in(context) : nullptr;
+    if (sender == nullptr) {
+        if (context != nullptr)
+            g_object_unref(context);
+        delete call;
+        return;
+    }
+    auto* shared = new SharedCall { call };
+    JSCValue* settle = jsc_value_new_function(context, "settle", G_CALLBACK(on_settle), shared, release,
+        G_TYPE_NONE, 1, G_TYPE_STRING);
+    JSCValue* refuse = jsc_value_new_function(context, "refuse", G_CALLBACK(on_refuse), shared, release,
+        G_TYPE_NONE, 1, G_TYPE_STRING);
+    gsize size = 0;
+    auto const* data = g_bytes_get_data(body, &size);
+    // Copied into memory of the engine's own: it refuses to lend out buffers
+    // that live outside its caged heap.
+    JSCValue* buffer = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+    if (size > 0) {
+        gsize length = 0;
+        memcpy(jsc_value_typed_array_get_data(buffer, &length), data, size);
+    }
+    JSCValue* ignored = jsc_value_function_call(sender, G_TYPE_STRING, settings().protocol_address.c_str(),
+        G_TYPE_STRING, settings().key.c_str(), G_TYPE_STRING, name.c_str(), JSC_TYPE_VALUE, buffer, G_TYPE_STRING,
+        binary ? "application/octet-stream" : "application/json", JSC_TYPE_VALUE, settle, JSC_TYPE_VALUE, refuse,
+        G_TYPE_NONE);
+    if (jsc_context_get_exception(context) != nullptr)
+        jsc_context_clear_exception(context);
+    if (ignored != nullptr)
+        g_object_unref(ignored);
+    g_object_unref(buffer);
+    g_object_unref(refuse);
+    g_object_unref(settle);
+    g_object_unref(sender);
+    g_object_unref(context);
+}
+
+}
