@@ -79,6 +79,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "accept_language": self.headers.get("Accept-Language"),
         })
         path = urllib.parse.urlsplit(self.path).path
+        if path == "/redirect":
+            # A server redirect, for tests of where a window may be sent without the page's doing.
+            target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("to", [""])[0]
+            if not target.startswith("https://"):
+                self._send(400, b"redirect needs ?to=https://...\n", "text/plain; charset=utf-8")
+                return
+            self._send(302, b"", None, [("Location", target)])
+            return
         file = self._site_file(path)
         if file is None:
             self._send(404, b"not found\n", "text/plain; charset=utf-8")
@@ -178,7 +186,19 @@ class TlsServer(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-def open_servers(port, *server_args):
+def open_servers(ports, *server_args):
+    servers = []
+    try:
+        for port in ports:
+            servers.extend(open_port(port, *server_args))
+    except OSError:
+        for server in servers:
+            server.server_close()
+        raise
+    return servers
+
+
+def open_port(port, *server_args):
     servers = [TlsServer(("127.0.0.1", port), socket.AF_INET, *server_args)]
     try:
         servers.append(TlsServer(("::1", port), socket.AF_INET6, *server_args))
@@ -194,6 +214,8 @@ def open_servers(port, *server_args):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--extra-port", type=int, action="append", default=[],
+                        help="also serve the same site on this port: another origin of the same host")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--log", required=True)
@@ -207,12 +229,12 @@ def main():
     tls_context.load_cert_chain(args.cert, args.key)
     log = JsonLinesLog(args.log)
     try:
-        servers = open_servers(args.port, tls_context, log, args.accept_drops, args.root_page)
+        servers = open_servers([args.port, *args.extra_port], tls_context, log, args.accept_drops, args.root_page)
     except OSError as error:
         if error.errno != errno.EADDRINUSE:
             raise
         # One line that says what is wrong, instead of a traceback that ends in errno 98.
-        print(f"stand-in: port {args.port} is already in use (another stand-in or test run holds "
+        print(f"stand-in: port {args.port} (or an extra port) is already in use (another stand-in or test run holds "
               f"it)", file=sys.stderr, flush=True)
         return PORT_TAKEN_EXIT
 
