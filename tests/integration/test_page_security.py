@@ -6,9 +6,9 @@ import pytest
 
 from harness.standin import event_is
 
-# Globals the shell may add to every page, each with the issue that adds it. Empty: the shell adds
-# no global convenience object.
-ALLOWED_EXTRA_GLOBALS = set()
+# Globals the shell may add to every page: the page bridge, whose one member is invoke.
+
+ALLOWED_EXTRA_GLOBALS = {"__TALLYGROVE_BRIDGE__"}
 
 
 def globals_seen(launch, binary, standin, *args):
