@@ -32,6 +32,8 @@ set(TALLYGROVE_DEB_DEPENDS
   "libx11-6"
   "libidn2-0 (>= 2.3)"
   "libwebkit2gtk-4.1-0 (>= 2.40)"
+  "libjavascriptcoregtk-4.1-0 (>= 2.48)"
+  "libsoup-3.0-0 (>= 3.0)"
   "glib-networking"
   "ca-certificates"
   CACHE INTERNAL "Depends of the Debian package, one entry each")

@@ -16,10 +16,18 @@ EXPECTED_DEPENDS = [
     "libx11-6",
     "libidn2-0 (>= 2.3)",
     "libwebkit2gtk-4.1-0 (>= 2.40)",
+    # The bridge's promises in the web process.
+    "libjavascriptcoregtk-4.1-0 (>= 2.48)",
+    # The headers of the bridge's protocol channel.
+    "libsoup-3.0-0 (>= 3.0)",
     # A GIO module that no library check finds: without it the engine cannot load HTTPS.
     "glib-networking",
     "ca-certificates",
 ]
+
+
+BINARIES = ["usr/bin/tallygrove", "usr/lib/tallygrove/libtallygrove-webkit.so",
+            "usr/lib/tallygrove/web-extension/libtallygrove-bridge-extension.so"]
 
 
 def field(deb, name):
@@ -57,7 +65,7 @@ def owning_package(library):
     return found.stdout.split(":")[0]
 
 
-@pytest.mark.parametrize("binary", ["usr/bin/tallygrove", "usr/lib/tallygrove/libtallygrove-webkit.so"])
+@pytest.mark.parametrize("binary", BINARIES)
 def test_every_linked_library_comes_from_a_dependency(unpacked, binary):
     depended = {d.split(" ")[0] for d in EXPECTED_DEPENDS}
     for library in needed_libraries(unpacked / binary):
@@ -71,7 +79,7 @@ def test_contents_are_the_install_tree_under_usr(unpacked, install_tree):
     assert sorted(p.name for p in unpacked.iterdir()) == ["usr"]
 
 
-@pytest.mark.parametrize("binary", ["usr/bin/tallygrove", "usr/lib/tallygrove/libtallygrove-webkit.so"])
+@pytest.mark.parametrize("binary", BINARIES)
 def test_nothing_points_into_the_build_tree(unpacked, build_dir, source_dir, binary):
     path = unpacked / binary
     dynamic = subprocess.run(["readelf", "-d", str(path)], check=True, capture_output=True, text=True).stdout

@@ -26,6 +26,9 @@ def test_program_and_engine_module(install_tree):
     # The program looks for its module in ../lib/tallygrove beside its own folder.
     module = program.parent.parent / "lib" / "tallygrove" / "libtallygrove-webkit.so"
     assert module.is_file()
+    # The engine loads every module of this folder into its web processes: ours, and nothing else.
+    extensions = module.parent / "web-extension"
+    assert [p.name for p in extensions.iterdir()] == ["libtallygrove-bridge-extension.so"]
     assert {p.name for p in (install_tree / "bin").iterdir()} == {"tallygrove"}
 
 
