@@ -41,6 +41,10 @@ struct PendingCall {
     ~PendingCall();
     void settle_with_json(char const* json_text);
     void refuse(char const* text);
+
+private:
+    // Calls `settle` with `value`, which it takes over, and lets both go.
+    void finish(JSCValue* settle, JSCValue* value);
 };
 
 // The document's origin, read in the isolated world, where the page cannot

@@ -156,12 +156,7 @@ void PendingCall::settle_with_json(char const* json_text)
             g_object_unref(value);
         value = jsc_value_new_undefined(context);
     }
-    JSCValue* ignored = jsc_value_function_call(resolve, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-    if (ignored != nullptr)
-        g_object_unref(ignored);
-    g_object_unref(value);
-    g_clear_object(&resolve);
-    g_clear_object(&reject);
+    finish(resolve, value);
 }
 
 void PendingCall::refuse(char const* text)
@@ -170,11 +165,16 @@ void PendingCall::refuse(char const* text)
         return;
     JSCContext* context = jsc_value_get_context(reject);
     // A refusal is a plain string, not an Error: the page compares texts.
-    JSCValue* value = jsc_value_new_string(context, text);
-    JSCValue* ignored = jsc_value_function_call(reject, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    finish(reject, jsc_value_new_string(context, text));
+}
+
+void PendingCall::finish(JSCValue* settle, JSCValue* value)
+{
+    JSCValue* ignored = jsc_value_function_call(settle, JSC_TYPE_VALUE, value, G_TYPE_NONE);
     if (ignored != nullptr)
         g_object_unref(ignored);
     g_object_unref(value);
+    // Settled once: neither function is called again.
     g_clear_object(&resolve);
     g_clear_object(&reject);
 }
