@@ -8,6 +8,7 @@ namespace tallygrove::shell {
 
 WebKitView::WebKitView(GObjectHandle<WebKitWebView> view)
     : m_view(std::move(view))
+    , m_bars(GTK_WIDGET(m_view.get()))
 {
 }
 
@@ -24,7 +25,7 @@ WebKitView::~WebKitView()
 
 void WebKitView::take_file_drags(FileDragHandler handler)
 {
-    set_drop_view_file_handler(widget(), std::move(handler));
+    set_drop_view_file_handler(GTK_WIDGET(m_view.get()), std::move(handler));
 }
 
 void WebKitView::connect_bridge(ViewBridge const& bridge)

@@ -5,6 +5,7 @@
 #include "shell/webkit/webkit_bridge_messages.h"
 #include "shell/webkit/webkit_bridge_scheme.h"
 #include "shell/webkit/webkit_process_watch.h"
+#include "shell/webkit/webkit_view_bars.h"
 
 #include <webkit2/webkit2.h>
 
@@ -23,7 +24,8 @@ public:
         ViewSettings const& settings, EngineFaultHandler on_fault, ViewBridge bridge);
     ~WebKitView() override;
 
-    GtkWidget* widget() override { return GTK_WIDGET(m_view.get()); }
+    // The view in the overlay that carries our bars.
+    GtkWidget* widget() override { return m_bars.top(); }
     void take_file_drags(FileDragHandler handler) override;
 
 private:
@@ -33,6 +35,7 @@ private:
     static void add_page_scripts(WebKitWebView* view, std::vector<std::string> const& scripts);
 
     GObjectHandle<WebKitWebView> m_view;
+    ViewBars m_bars;
     gulong m_zoom_lock { 0 };
     BridgeScheme* m_scheme { nullptr };
     std::unique_ptr<BridgeMessageLink> m_messages;
