@@ -33,6 +33,9 @@ from startup_bench.standin import STANDIN_HOST_PORT, URL, LoadLog, TestCa  # noq
 # What the message channel may cost at most, against the floor.
 MESSAGE_TARGET = 1.3
 FLOOR_CASE = ("bare", "message")
+# The startup bench's list without the browsers it compares with.
+RUN_PACKAGES = ["xvfb", "openbox", "dbus", "bubblewrap", "xdg-dbus-proxy", "glib-networking",
+                "ca-certificates", "openssl"]
 
 
 def parse_args():
@@ -52,7 +55,7 @@ def parse_args():
 def resolve_binaries(args, build_dir):
     program = os.path.abspath(args.program or os.path.join(build_dir, "src", "main", "tallygrove"))
     bare = os.path.abspath(args.bare_view or os.path.join(build_dir, "bench", "tallygrove-bare-reply-view"))
-    prereqs.ensure_packages(prereqs.RUN_PACKAGES + ([] if args.no_build else prereqs.BUILD_PACKAGES))
+    prereqs.ensure_packages(RUN_PACKAGES + ([] if args.no_build else prereqs.BUILD_PACKAGES))
     if not args.no_build:
         # The program loads its web-process extension from the build tree.
         targets = ["tallygrove-bare-reply-view", "tallygrove", "tallygrove-bridge-extension"]
