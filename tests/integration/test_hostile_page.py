@@ -25,7 +25,7 @@ DROP_LINE = "page bridge: dropped a request on the protocol channel whose bridge
 
 
 def start_the_flood(display, program, wid):
-    # Any button press in the page starts it; the middle of the view is the page's.
+    # A click anywhere in the page starts it; the middle of the view is the page's.
     x, y = program.client_geometry(wid).centre
     display.run("xdotool", "mousemove", str(x), str(y), "click", "1")
 

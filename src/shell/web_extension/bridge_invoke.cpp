@@ -96,7 +96,7 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
                 send_over_protocol(frame, call, name, bytes, false);
                 g_bytes_unref(bytes);
             } else {
-                send_as_message(page, call, name, frame_origin(frame), text);
+                send_as_message(page, call, name, binding->origin, text);
             }
         }
         g_free(json);
@@ -196,6 +196,9 @@ void install_bridge(WebKitFrame* frame, WebKitWebPage* page)
     auto* binding = new FrameBinding();
     g_weak_ref_init(&binding->frame, frame);
     g_weak_ref_init(&binding->page, page);
+    // The engine tells us of the new document's window once that document
+    // is the frame's, before any of its scripts runs.
+    binding->origin = frame_origin(frame);
     JSCValue* function = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(invoke), binding,
         free_binding, JSC_TYPE_VALUE);
     JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);
