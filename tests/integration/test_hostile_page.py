@@ -54,6 +54,7 @@ def test_a_flood_of_requests_is_answered_and_leaves_nothing_behind(launch, build
     wid = program.wait_window()
     standin.wait_for_report(event_is("hostile-ready"), context=program.diagnostics)
     baseline_kb = memory.settled_pss_kb(program.pid)
+    baseline_processes = memory.pss_by_process(program.pid)
 
     since = standin.mark()
     with memory.PssSampler(program.pid) as sampler:
@@ -63,6 +64,7 @@ def test_a_flood_of_requests_is_answered_and_leaves_nothing_behind(launch, build
         # Ten seconds after the last answer, with nothing asked of the program since.
         wait_until(lambda: time.time() >= done["lastAnswerAt"] / 1000 + RECOVERY_AFTER_S, RECOVERY_AFTER_S + 5)
     recovered_kb = memory.program_pss_kb(program.pid)
+    recovered_processes = memory.pss_by_process(program.pid)
 
     asked = time.monotonic()
     program.close(wid)
@@ -72,7 +74,9 @@ def test_a_flood_of_requests_is_answered_and_leaves_nothing_behind(launch, build
 
     figures = figures_of(done, baseline_kb, sampler, recovered_kb, close_s)
     # The figures are the point of this test; keep them beside its logs.
-    (tmp_path / "hostile-figures.json").write_text(json.dumps({"figures": figures, "page": done}, indent=2))
+    (tmp_path / "hostile-figures.json").write_text(json.dumps(
+        {"figures": figures, "baseline_processes_kb": baseline_processes,
+         "recovered_processes_kb": recovered_processes, "page": done}, indent=2))
     print(json.dumps(figures, indent=2))
 
     # Every request with the program's key was answered, each with the refusal of the empty grant.

@@ -50,6 +50,18 @@ def program_pss_kb(root):
     return sum(pss_kb(pid) for pid in program_processes(root))
 
 
+def pss_by_process(root):
+    """{"PID executable": kB} for every process of the program, for reports."""
+    found = {}
+    for pid in sorted(program_processes(root)):
+        try:
+            name = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+        except OSError:
+            name = "?"
+        found[f"{pid} {name}"] = pss_kb(pid)
+    return found
+
+
 def settled_pss_kb(root, *, window=2.0, interval=0.25, tolerance=0.02, timeout=60.0):
     """The median PSS over the first `window` seconds in which it moved by less than `tolerance`
     of itself: the program at rest. Fails when it never comes to rest within `timeout`."""
