@@ -1,6 +1,7 @@
 #include "bridge_extension.h"
 
 #include <cstring>
+#include <utility>
 
 namespace tallygrove::bridge_extension {
 namespace {
@@ -88,15 +89,26 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
             call->refuse(why.c_str());
             delete call;
         } else {
-            std::string text = json != nullptr ? valid_utf8(json) : std::string("null");
-            if (text.size() > settings().message_limit) {
-                GBytes* bytes = g_bytes_new(text.data(), text.size());
-                text.clear();
-                text.shrink_to_fit();
+            gsize length = json != nullptr ? std::strlen(json) : 0;
+            if (length > settings().message_limit && g_utf8_validate(json, static_cast<gssize>(length), nullptr)) {
+                // The engine's text is handed on as it is: a large request is
+                // copied once more into the isolated world, and a copy of our
+                // own on the way would add its whole size to the peak again.
+                GBytes* bytes = g_bytes_new_take(std::exchange(json, nullptr), length);
                 send_over_protocol(frame, call, name, bytes, false);
                 g_bytes_unref(bytes);
             } else {
-                send_as_message(page, call, name, frame_origin(frame), text);
+                std::string text = json != nullptr ? valid_utf8(json) : std::string("null");
+                g_clear_pointer(&json, g_free);
+                if (text.size() > settings().message_limit) {
+                    GBytes* bytes = g_bytes_new(text.data(), text.size());
+                    text.clear();
+                    text.shrink_to_fit();
+                    send_over_protocol(frame, call, name, bytes, false);
+                    g_bytes_unref(bytes);
+                } else {
+                    send_as_message(page, call, name, binding->origin, text);
+                }
             }
         }
         g_free(json);
@@ -196,6 +208,9 @@ void install_bridge(WebKitFrame* frame, WebKitWebPage* page)
     auto* binding = new FrameBinding();
     g_weak_ref_init(&binding->frame, frame);
     g_weak_ref_init(&binding->page, page);
+    // The engine tells us of the new document's window once that document
+    // is the frame's, before any of its scripts runs.
+    binding->origin = frame_origin(frame);
     JSCValue* function = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(invoke), binding,
         free_binding, JSC_TYPE_VALUE);
     JSCValue* bridge = jsc_value_new_object(context, nullptr, nullptr);

@@ -4,6 +4,7 @@
 #include "shell/gtk/gtk_callback_guard.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tallygrove::shell {
 namespace {
@@ -30,11 +31,26 @@ void collect_header(char const* name, char const* value, gpointer data)
 
 enum class BodyRead { Whole, TooLarge, Failed };
 
-BodyRead read_body(WebKitURISchemeRequest* request, std::string& body)
+// The announced length, when there is one that we would read at all.
+std::optional<gsize> announced_length(std::map<std::string, std::string> const& headers)
+{
+    auto found = headers.find("content-length");
+    if (found == headers.end() || found->second.empty() || found->second.size() > 12
+        || found->second.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    auto length = static_cast<gsize>(std::stoull(found->second));
+    return length <= largest_body ? std::optional<gsize>(length) : std::nullopt;
+}
+
+BodyRead read_body(WebKitURISchemeRequest* request, std::optional<gsize> announced, std::string& body)
 {
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr)
         return BodyRead::Whole;
+    // One block of the right size: grown step by step, a large body leaves
+    // blocks of every smaller size behind in the allocator, which keeps them.
+    if (announced)
+        body.reserve(*announced);
     // The body is already in this process: reading it does not wait on the network.
     char chunk[64 * 1024];
     for (;;) {
@@ -117,11 +133,12 @@ void BridgeScheme::take(WebKitURISchemeRequest* request)
     if (auto* headers = webkit_uri_scheme_request_get_http_headers(request))
         soup_message_headers_foreach(headers, collect_header, &collector);
     incoming.headers = std::move(collector.headers);
+    auto announced = announced_length(incoming.headers);
     if (auto found = m_views.find(webkit_uri_scheme_request_get_web_view(request)); found != m_views.end()) {
         incoming.window_label = found->second.window_label;
         incoming.view_label = found->second.view_label;
     }
-    switch (read_body(request, incoming.body)) {
+    switch (read_body(request, announced, incoming.body)) {
     case BodyRead::Whole:
         break;
     case BodyRead::TooLarge:

@@ -1,0 +1,105 @@
+"""How much memory a program holds: the proportional set size (PSS) of all its processes.
+
+WebKit starts its web and network processes through bwrap, which forks twice, so a program is its
+own process, everything below it, and everything in its session (spawn() makes the program a
+session leader, and a helper that leaves the tree keeps the session)."""
+
+import os
+import statistics
+import threading
+import time
+
+from .processes import proc_stat
+
+
+def program_processes(root):
+    """The live process ids of the program started as `root`."""
+    stats = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            stat = proc_stat(int(name))
+            if stat is not None and stat["state"] != "Z":
+                stats[int(name)] = stat
+    children = {}
+    for pid, stat in stats.items():
+        children.setdefault(stat["ppid"], []).append(pid)
+    found = set()
+    stack = [root] if root in stats else []
+    while stack:
+        pid = stack.pop()
+        if pid not in found:
+            found.add(pid)
+            stack.extend(children.get(pid, ()))
+    return found | {pid for pid, stat in stats.items() if stat["sid"] == root}
+
+
+def pss_kb(pid):
+    """The process's PSS in kB from smaps_rollup, or 0 for a process that is already gone."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as file:
+            for line in file:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def program_pss_kb(root):
+    """The summed PSS in kB of every process of the program started as `root`."""
+    return sum(pss_kb(pid) for pid in program_processes(root))
+
+
+def pss_by_process(root):
+    """{"PID executable": kB} for every process of the program, for reports."""
+    found = {}
+    for pid in sorted(program_processes(root)):
+        try:
+            name = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+        except OSError:
+            name = "?"
+        found[f"{pid} {name}"] = pss_kb(pid)
+    return found
+
+
+def settled_pss_kb(root, *, window=2.0, interval=0.25, tolerance=0.02, timeout=60.0):
+    """The median PSS over the first `window` seconds in which it moved by less than `tolerance`
+    of itself: the program at rest. Fails when it never comes to rest within `timeout`."""
+    samples = []
+    deadline = time.monotonic() + timeout
+    per_window = max(2, int(window / interval))
+    while time.monotonic() < deadline:
+        samples.append(program_pss_kb(root))
+        recent = samples[-per_window:]
+        if len(recent) == per_window and max(recent) - min(recent) <= tolerance * min(recent):
+            return statistics.median(recent)
+        time.sleep(interval)
+    raise AssertionError(f"the program's memory never settled within {timeout:g} s; last samples (kB): "
+                         f"{samples[-per_window:]}")
+
+
+class PssSampler:
+    """Samples a program's PSS in a thread until stopped; keeps every (time, kB) pair."""
+
+    def __init__(self, root, interval=0.05):
+        self.root = root
+        self.interval = interval
+        self.samples = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, name="pss-sampler", daemon=True)
+
+    def _run(self):
+        while not self._stop.is_set():
+            self.samples.append((time.time(), program_pss_kb(self.root)))
+            self._stop.wait(self.interval)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._stop.set()
+        self._thread.join()
+
+    def peak_kb(self):
+        return max((kb for _, kb in self.samples), default=0)

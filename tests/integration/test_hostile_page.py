@@ -1,0 +1,95 @@
+"""A hostile page floods the page bridge: 100,000 requests at once, one with a 50 MB argument, and
+requests of its own to the bridge's scheme with made-up keys. The program answers every request
+that carries its key and drops the others, keeps answering the page while the flood lasts, closes
+when asked, and gives back the memory the flood took."""
+
+import json
+import time
+
+import pytest
+
+from harness import memory
+from harness.standin import event_is
+from harness.waiting import wait_until
+
+BURST = 100_000
+LARGE_BYTES = 50 * 1000 * 1000
+# The page's own timestamps and the test's clock are the same wall clock.
+PROBE_ANSWER_AFTER_BURST_S = 1.0
+CLOSE_WITHIN_S = 2.0
+PEAK_ALLOWANCE_KB = 4 * LARGE_BYTES // 1024
+RECOVERY_AFTER_S = 10.0
+RECOVERY_TOLERANCE = 0.10
+REFUSAL = "Command greet not found"
+DROP_LINE = "page bridge: dropped a request on the protocol channel whose bridge key does not match"
+
+
+def start_the_flood(display, program, wid):
+    # A click anywhere in the page starts it; the middle of the view is the page's.
+    x, y = program.client_geometry(wid).centre
+    display.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+
+def figures_of(done, baseline_kb, sampler, recovered_kb, close_s):
+    burst_end_s = done["burstEnd"] / 1000
+    during = [kb for at, kb in sampler.samples if at >= done["burstStart"] / 1000]
+    return {
+        "baseline_kb": baseline_kb,
+        "peak_kb": max(during, default=0),
+        "peak_over_baseline_kb": max(during, default=0) - baseline_kb,
+        "recovered_kb": recovered_kb,
+        "recovered_change": (recovered_kb - baseline_kb) / baseline_kb,
+        "samples_during_flood": len(during),
+        "burst_send_s": (done["burstEnd"] - done["burstStart"]) / 1000,
+        "last_answer_after_burst_s": done["lastAnswerAt"] / 1000 - burst_end_s,
+        "probe_answer_after_burst_s": done["probe"].get("answeredAt", float("inf")) / 1000 - burst_end_s,
+        "close_s": close_s,
+    }
+
+
+@pytest.mark.standin_options("--root-page", "bridge-hostile.html")
+def test_a_flood_of_requests_is_answered_and_leaves_nothing_behind(launch, build_config, standin, display,
+                                                                   tmp_path):
+    program = launch(build_config.binary("program"))
+    wid = program.wait_window()
+    standin.wait_for_report(event_is("hostile-ready"), context=program.diagnostics)
+    baseline_kb = memory.settled_pss_kb(program.pid)
+    baseline_processes = memory.pss_by_process(program.pid)
+
+    since = standin.mark()
+    with memory.PssSampler(program.pid) as sampler:
+        start_the_flood(display, program, wid)
+        done = standin.wait_for_report(event_is("hostile-done"), since=since, timeout=180,
+                                       context=program.diagnostics)["client"]
+        # Ten seconds after the last answer, with nothing asked of the program since.
+        wait_until(lambda: time.time() >= done["lastAnswerAt"] / 1000 + RECOVERY_AFTER_S, RECOVERY_AFTER_S + 5)
+    recovered_kb = memory.program_pss_kb(program.pid)
+    recovered_processes = memory.pss_by_process(program.pid)
+
+    asked = time.monotonic()
+    program.close(wid)
+    wait_until(lambda: not program.windows(), 30, describe="the window to close")
+    close_s = time.monotonic() - asked
+    assert program.wait_exit() == 0, program.diagnostics()
+
+    figures = figures_of(done, baseline_kb, sampler, recovered_kb, close_s)
+    # The figures are the point of this test; keep them beside its logs.
+    (tmp_path / "hostile-figures.json").write_text(json.dumps(
+        {"figures": figures, "baseline_processes_kb": baseline_processes,
+         "recovered_processes_kb": recovered_processes, "page": done}, indent=2))
+    print(json.dumps(figures, indent=2))
+
+    # Every request with the program's key was answered, each with the refusal of the empty grant.
+    assert (done["answered"], done["expected"]) == (BURST + 1, BURST + 1), figures
+    assert done["refusals"] == {REFUSAL: BURST + 1}
+    assert (done["probe"]["outcome"], done["probe"]["value"]) == ("rejected", "channel 9 has no data queued")
+    # The made-up keys got no answer at all: each fetch failed as a transport error, and the
+    # program says it dropped exactly that many requests.
+    assert [outcome["outcome"] for outcome in done["badKeys"]] == ["network-error"] * len(done["badKeys"])
+    assert program.stderr().count(DROP_LINE) == len(done["badKeys"]), program.diagnostics()
+
+    assert figures["probe_answer_after_burst_s"] <= PROBE_ANSWER_AFTER_BURST_S, figures
+    assert close_s <= CLOSE_WITHIN_S, figures
+    assert figures["samples_during_flood"] > 0, figures
+    assert figures["peak_kb"] <= baseline_kb + PEAK_ALLOWANCE_KB, figures
+    assert abs(figures["recovered_change"]) <= RECOVERY_TOLERANCE, figures
