@@ -34,6 +34,10 @@ void SimulatedLoop::stop()
         m_stopping = true;
     }
     m_tasks_changed.notify_one();
+    // Once stop() returns, nothing of the loop runs any more: the caller may
+    // read what the loop's calls wrote without a race.
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+        m_thread.join();
 }
 
 void SimulatedLoop::run()

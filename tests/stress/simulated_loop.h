@@ -42,6 +42,7 @@ public:
 
     void post(std::function<void()> task);
     // Ends the loop after the calls already queued.
+    // Ends the loop and waits for its thread.
     void stop();
 
     std::uint64_t calls_from_other_threads() const { return m_carried; }
