@@ -77,7 +77,10 @@ std::optional<RestoreOutcome> PlacementMemory::on_window_prepared(ShellWindow& w
 RestoreOutcome PlacementMemory::on_window_created(ShellWindow& window)
 {
     // A failed restore is not reported: the window keeps what was applied.
-    auto outcome = restore(window, m_settings.mask);
+    // One skipped because a page's restore holds the guard leaves the window
+    // to that restore.
+    auto outcome = restore_window(window, m_settings.mask, RestoreTools { m_cache, m_restore_guard, m_services },
+        WhenGuardHeld::Skip);
     m_cache.with_records([&](PlacementTable& records) { records.try_emplace(window.label()); });
     m_tracked_labels.insert(window.label());
     return outcome;
@@ -85,7 +88,7 @@ RestoreOutcome PlacementMemory::on_window_created(ShellWindow& window)
 
 RestoreOutcome PlacementMemory::restore(ShellWindow& window, PlacementMask mask)
 {
-    return restore_window(window, mask, RestoreTools { m_cache, m_restore_guard, m_services });
+    return restore_window(window, mask, RestoreTools { m_cache, m_restore_guard, m_services }, WhenGuardHeld::Wait);
 }
 
 bool PlacementMemory::is_tracked(ShellWindow const& window) const
