@@ -44,8 +44,9 @@ public:
     std::optional<std::filesystem::path> file_path() const;
 
     // Fills the table from the file, or leaves it empty when anything is
-    // missing or unusable. Creates nothing and reports nothing.
-    void load();
+    // missing or unusable (see placement_file_input.h). Creates nothing,
+    // reports nothing and throws nothing.
+    void load() noexcept;
 
     // Places a window that is not shown yet as its usable record says, with
     // the configured mask; stores nothing. Loop thread: skips while another

@@ -203,6 +203,22 @@ def test_a_folder_that_cannot_be_made_still_exits_with_zero(launch, build_config
     assert not [p for p in files_under(profile.root) if ws.FILE_NAME in p]
 
 
+def test_a_folder_at_the_state_path_is_an_unusable_file(launch, build_config, standin, profile,
+                                                        display):
+    """The start goes on with no saved state: the window shows at its defined size and the program
+    ends with 0. The save at exit cannot put a file where a folder stands and fails quietly, so the
+    folder and what it holds stay as they were, and nothing is left beside it."""
+    folder = ws.state_file(profile)
+    folder.mkdir(parents=True)
+    (folder / "inside").write_text("kept")
+    program, wid = start(launch, build_config)
+    wait_until(lambda: program.client_size(wid) == DEFAULT_SIZE, 10,
+               describe=lambda: f"the defined size, now {program.client_size(wid)}")
+    close_and_wait(program, wid)
+    assert files_under(folder.parent) == [ws.FILE_NAME, f"{ws.FILE_NAME}/inside"]
+    assert (folder / "inside").read_text() == "kept"
+
+
 def test_sigterm_saves_the_state(launch, build_config, standin, profile, display):
     program, wid = start(launch, build_config)
     ws.wait_placement(display, wid, (*ws.outer_position(display, wid), *DEFAULT_SIZE))
