@@ -229,6 +229,33 @@ def test_sigterm_saves_the_state(launch, build_config, standin, profile, display
     assert (stored["width"], stored["height"]) == (1000, 700)
 
 
+def end_by_sigterm(program, _display, _wid):
+    program.send_signal(signal.SIGTERM)
+
+
+def end_by_close_request(_program, display, wid):
+    xwindows.send_delete_request(display, wid)
+
+
+@pytest.mark.parametrize("end", [end_by_sigterm, end_by_close_request], ids=["sigterm", "close"])
+def test_a_first_start_ended_before_the_window_settled_still_writes_main(
+        launch, build_config, standin, profile, display, end):
+    """With the window manager held up, the window's map request waits unanswered, so the window
+    has not come to stand as it was told when the program is asked to end. The window still gets
+    its record (its first capture) before it goes."""
+    with display.window_manager_paused():
+        program = launch(build_config.binary("program"))
+        # Made and asked to be mapped, but not managed.
+        [wid] = wait_until(lambda: xwindows.toplevels_named(display, program.pid, "Tallygrove"), 30,
+                           describe=lambda: f"the program's window; {program.diagnostics()}")
+        assert wid not in xwindows.managed_windows(display)
+        end(program, display, wid)
+        assert program.wait_exit() == 0, program.diagnostics()
+    stored = ws.load(profile)
+    assert list(stored) == ["main"], stored
+    assert (stored["main"]["width"], stored["main"]["height"]) == DEFAULT_SIZE, stored
+
+
 def test_a_relative_config_folder_is_an_unknown_path(launch, build_config, standin, profile,
                                                      display, tmp_path):
     workdir = tmp_path / "workdir"

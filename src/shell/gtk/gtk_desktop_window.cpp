@@ -128,7 +128,10 @@ void DesktopWindow::connect_signals()
 gboolean DesktopWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto& self = *static_cast<DesktopWindow*>(data);
-    guard_callback("handling a close request", [&] { self.m_observer.on_window_event(self, CloseRequested {}); });
+    guard_callback("handling a close request", [&] {
+        self.settle_before_going();
+        self.m_observer.on_window_event(self, CloseRequested {});
+    });
     // Nothing vetoes a close: the toolkit goes on to destroy the window.
     return FALSE;
 }

@@ -55,8 +55,16 @@ public:
 
     // Runs `then` once the window stands as it was last told to (shown,
     // placed, sized), or at once when it was told nothing it has not done.
-    // Dropped if the window closes first. Loop thread only.
+    // A window asked to close before that runs it first, before the close
+    // request is reported; one destroyed without asking drops it. Loop
+    // thread only.
     void when_settled(std::function<void()> then);
+
+    // Runs what waits for the window to settle at once, if anything does:
+    // the window is about to go before the window system has shown it as it
+    // was told (a close request, the shell's end), and what waits must still
+    // meet it while it exists. Loop thread only.
+    void settle_before_going();
 
     // Destroys the toplevel and its view, without telling the shell. Loop
     // thread only; the shell does this to the windows still open as it ends.

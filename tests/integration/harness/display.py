@@ -4,6 +4,7 @@ D-Bus session bus."""
 import contextlib
 import os
 import selectors
+import signal
 import subprocess
 import time
 
@@ -21,6 +22,7 @@ class XDisplay:
         self.workdir = workdir
         self.bus_address = None
         self.processes = []  # Xvfb, the session bus and openbox, as they start.
+        self.window_manager = None
 
     @property
     def env(self):
@@ -52,6 +54,16 @@ class XDisplay:
     def window_manager_running(self):
         out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
         return "window id #" in out
+
+    @contextlib.contextmanager
+    def window_manager_paused(self):
+        """Holds the window manager stopped: a window's map request waits unanswered, as with a
+        window manager that is slow to manage it. It goes on afterwards, requests queued and all."""
+        os.kill(self.window_manager.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.window_manager.pid, signal.SIGCONT)
 
 
 def _read_display_number(fd, process, timeout):
@@ -156,7 +168,8 @@ def running_display(workdir):
                    describe=f"Xvfb on {name} to answer xdpyinfo")
         bus, display.bus_address = _start_session_bus(workdir)
         started.append(bus)
-        started.append(_start_openbox(display))
+        display.window_manager = _start_openbox(display)
+        started.append(display.window_manager)
         yield display
     finally:
         _stop_all(started)
