@@ -128,6 +128,43 @@ def test_a_restore_is_not_taken_for_a_move(launch, build_config, standin, profil
     assert ws.load(profile)["main"] == saved
 
 
+# Records that lie on the monitor by the monitor test (a corner on it) but cross the 3840x2160
+# screen's edges: (width, height, x, y).
+CROSSING_RECORDS = {
+    "top-left": (1000, 700, -900, -600),
+    "right": (1000, 700, 3300, 400),
+    "bottom": (1000, 700, 1200, 1900),
+}
+
+
+@pytest.mark.parametrize("crossing", sorted(CROSSING_RECORDS))
+def test_a_record_crossing_the_screens_edge_comes_back_where_it_was(launch, build_config, standin,
+                                                                    profile, display, crossing):
+    width, height, x, y = CROSSING_RECORDS[crossing]
+    saved = ws.record(width, height, x, y)
+    ws.store(profile, {"main": saved})
+    program, wid = start(launch, build_config)
+    # It appears there, not pushed onto the screen first.
+    first_seen = ws.placement(display, wid)
+    assert first_seen == (x, y, width, height)
+    # Closed at once: what is stored is where the window stood, which is where it was saved.
+    close_and_wait(program, wid)
+    assert ws.load(profile)["main"] == saved
+
+
+def test_the_capture_stores_where_the_window_stood(launch, build_config, standin, profile, display):
+    # openbox keeps a tenth of a window on the screen even at a place the user chose: this record
+    # lies on the monitor by the monitor test, yet the window cannot stand exactly there.
+    saved = ws.record(1000, 700, -990, 300)
+    ws.store(profile, {"main": saved})
+    program, wid = start(launch, build_config)
+    stood = ws.placement(display, wid)
+    assert stood != (-990, 300, 1000, 700), "control: the window manager did not move the window"
+    close_and_wait(program, wid)
+    stored = ws.load(profile)["main"]
+    assert (stored["x"], stored["y"], stored["width"], stored["height"]) == stood, stored
+
+
 def test_a_move_after_the_restore_is_tracked(launch, build_config, standin, profile, display):
     ws.store(profile, {"main": ws.record(1100, 700, 600, 400, 20, 30)})
     program, wid = start(launch, build_config)

@@ -3,6 +3,7 @@
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
 #include "shell/gtk/gtk_callback_guard.h"
+#include "shell/gtk/gtk_user_position.h"
 #include "shell/gtk/gtk_window_icon.h"
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/gtk/view_settings.h"
@@ -97,6 +98,7 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     window->m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* native = GTK_WINDOW(window->m_window);
     apply_definition(native, definition);
+    window->m_size_limits = size_limit_hints(definition);
     apply_default_icon(native, environment.default_icon);
     gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
     if (definition.drag_drop_enabled)
@@ -244,6 +246,10 @@ Result<void> DesktopWindow::set_outer_position(PhysicalPosition position)
         if (!limits.holds(reached))
             return refused;
         self->expect([reached](GeometrySettling& settling) { settling.expect_position(reached); });
+        // Placed before it is first shown, the window is being put back where
+        // the user left it; the window manager must not push it onto the screen.
+        if (!self->m_mapped)
+            mark_position_as_users(window, self->m_size_limits);
         gtk_window_move(window, logical.x, logical.y);
         return {};
     });

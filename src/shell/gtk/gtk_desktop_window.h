@@ -5,6 +5,7 @@
 #include "config/window_definition.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gtk_file_drop_target.h"
+#include "shell/gtk/gtk_window_setup.h"
 #include "shell/geometry_settling.h"
 #include "shell/gtk/loop_dispatcher.h"
 #include "shell/shell_window.h"
@@ -120,6 +121,8 @@ private:
     GtkWidget* m_window { nullptr };
     std::unique_ptr<EngineView> m_view;
     std::unique_ptr<FileDropTarget> m_drop_target;
+    // The definition's size limits, kept for setting the hints again.
+    GeometryHints m_size_limits;
     std::optional<PhysicalPosition> m_last_position;
     std::optional<PhysicalSize> m_last_size;
     // Whether the X server has mapped the toplevel (map and unmap events),
