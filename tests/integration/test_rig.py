@@ -1,6 +1,7 @@
 """The rig itself: a pytest run ended from outside takes everything it started with it, a stand-in
-that finds its port taken says so in one line, and the exit code lets CTest tell a skipped run from
-a passed one. The runs under test are pytest runs of their own, on the cases in rig_cases/."""
+that finds its port taken says so in one line, the exit code lets CTest tell a skipped run from
+a passed one, and the program's reports are read apart from what the libraries log. The runs under
+test are pytest runs of their own, on the cases in rig_cases/."""
 
 import json
 import os
@@ -13,6 +14,8 @@ import sys
 import pytest
 
 from harness import processes
+from harness.display import running_session_bus
+from harness.reports import is_library_log
 from harness.standin import running_standin
 from harness.waiting import WaitTimeout, wait_until
 
@@ -143,3 +146,21 @@ def test_the_exit_code_tells_ctest_about_skips(tmp_path, cases, ctest, code, say
     assert result.returncode == code, result.stdout + result.stderr
     if says:
         assert says in result.stdout, result.stdout
+
+
+def test_the_programs_reports_stand_apart_from_the_libraries_lines(launch, build_config, display,
+                                                                    profile, tmp_path):
+    """On a session bus that starts no services (as on a system without at-spi2-core) the libraries
+    log warnings of their own, each after a blank line; the program's one report is all that
+    reports() gives."""
+    blocker = profile.data_home / "com.quorvex.tallygrove"
+    blocker.write_text("a file where the profile folder would be")
+    with running_session_bus(tmp_path / "bus", services="without-services") as (_bus, address):
+        program = launch(build_config.binary("program"), env={"DBUS_SESSION_BUS_ADDRESS": address})
+        assert program.wait_exit() == 101, program.diagnostics()
+    raw = program.stderr().splitlines()
+    # Control: the libraries did log here, blank lines and all.
+    assert any(is_library_log(line) for line in raw) and "" in raw, raw
+    assert program.reports() == [
+        f"Failed to setup app: the profile folder {blocker} is not a folder, and the engine's sandbox "
+        "cannot use it"], program.diagnostics()

@@ -252,6 +252,7 @@ def test_a_folder_at_the_state_path_is_an_unusable_file(launch, build_config, st
     wait_until(lambda: program.client_size(wid) == DEFAULT_SIZE, 10,
                describe=lambda: f"the defined size, now {program.client_size(wid)}")
     close_and_wait(program, wid)
+    assert program.reports() == [], program.diagnostics()
     assert files_under(folder.parent) == [ws.FILE_NAME, f"{ws.FILE_NAME}/inside"]
     assert (folder / "inside").read_text() == "kept"
 
