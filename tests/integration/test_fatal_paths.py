@@ -193,29 +193,38 @@ def dismiss(display, dialog, how):
         display.run("wmctrl", "-i", "-c", hex(dialog))
 
 
+def under_bwrap(*flags):
+    """The command that runs a program under bwrap with these flags; append the program."""
+    return ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *flags]
+
+
 @functools.cache
-def bubblewrap_refusal():
-    """Why bwrap cannot hide the engine here, or None when it can. It needs no root on Debian 12,
-    only a kernel that lets users make namespaces."""
+def bubblewrap_refusal(*flags):
+    """Why bwrap cannot run a program with these flags here, or None when it can. A test probes with
+    exactly the flags it runs the program with: a kernel that lets root make the namespaces plain
+    bwrap needs may still refuse it a user namespace (--unshare-user), as in a chroot or some
+    containers. Plain bwrap needs no root on Debian 12, only a kernel that lets users make
+    namespaces."""
     if shutil.which("bwrap") is None:
         return "bwrap is not installed (package bubblewrap)"
-    probe = subprocess.run(["bwrap", "--dev-bind", "/", "/", *HIDE_ENGINE["helpers"], "true"],
-                           capture_output=True, text=True, timeout=30)
+    probe = subprocess.run([*under_bwrap(*flags), "true"], capture_output=True, text=True, timeout=30)
     if probe.returncode != 0:
-        return f"bwrap cannot make a sandbox here: {probe.stderr.strip()}"
+        return f"bwrap {' '.join(flags)} cannot make a sandbox here: {probe.stderr.strip()}"
     return None
+
+
+def skip_unless_bwrap_runs(*flags):
+    if refusal := bubblewrap_refusal(*flags):
+        pytest.skip(refusal)
 
 
 @pytest.mark.parametrize("hidden", sorted(HIDE_ENGINE))
 @pytest.mark.parametrize("how", ["escape", "ok", "close-box"])
 def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile, tmp_path, hidden, how):
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
+    skip_unless_bwrap_runs(*HIDE_ENGINE[hidden])
     opened = install_fake_browser(profile, tmp_path)
     # bwrap waits for the program as its parent; it must not leave it behind when it is ended.
-    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *HIDE_ENGINE[hidden],
-               build_config.binary("program")]
-    program = launch(*command)
+    program = launch(*under_bwrap(*HIDE_ENGINE[hidden]), build_config.binary("program"))
     dialog = wait_until(lambda: dialog_windows(display), 30,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
     # Control for the check after the exit: the window manager lists the dialog while it is up.
@@ -254,14 +263,11 @@ SANDBOX_REPORT = report_line(r"Failed to setup app: the browser engine's sandbox
 @pytest.mark.parametrize("bus", ["session-bus", "no-bus"])
 def test_denied_sandbox_is_explained_then_exit(launch, build_config, display, standin, profile, tmp_path,
                                                bus):
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
+    skip_unless_bwrap_runs(*DENY_USER_NAMESPACES)
     opened = install_fake_browser(profile, tmp_path)
     since = standin.mark()
-    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *DENY_USER_NAMESPACES,
-               build_config.binary("program")]
     env = {"DBUS_SESSION_BUS_ADDRESS": None} if bus == "no-bus" else None
-    program = launch(*command, env=env)
+    program = launch(*under_bwrap(*DENY_USER_NAMESPACES), build_config.binary("program"), env=env)
     dialog = wait_until(lambda: dialog_windows(display), 60,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
     # The window that could show nothing is taken off the screen before the dialog shows: only the
@@ -286,12 +292,10 @@ def test_denied_sandbox_is_explained_then_exit(launch, build_config, display, st
 def test_denied_user_namespaces_control(launch, build_config, display, standin):
     """Control for the test above: the same bwrap without --disable-userns lets the page load, so
     the dialog there comes from the denied namespaces and not from running under bwrap."""
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
-    since = standin.mark()
     allowed = [arg for arg in DENY_USER_NAMESPACES if arg != "--disable-userns"]
-    program = launch("bwrap", "--dev-bind", "/", "/", "--die-with-parent", *allowed,
-                     build_config.binary("program"))
+    skip_unless_bwrap_runs(*allowed)
+    since = standin.mark()
+    program = launch(*under_bwrap(*allowed), build_config.binary("program"))
     standin.wait_for_report(lambda e: e["client"].get("event") == "load", since=since,
                             context=program.diagnostics)
     assert dialog_windows(display) == []

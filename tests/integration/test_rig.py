@@ -1,13 +1,16 @@
 """The rig itself: a pytest run ended from outside takes everything it started with it, a stand-in
 that finds its port taken says so in one line, the exit code lets CTest tell a skipped run from
-a passed one, and the program's reports are read apart from what the libraries log. The runs under
-test are pytest runs of their own, on the cases in rig_cases/."""
+a passed one, the program's reports are read apart from what the libraries log, and a sandbox
+test skips where bwrap cannot run it. The runs under test are pytest runs of their own, on the cases
+in rig_cases/ or on other test files under changed conditions."""
 
 import json
 import os
 import pathlib
+import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 
@@ -164,3 +167,34 @@ def test_the_programs_reports_stand_apart_from_the_libraries_lines(launch, build
     assert program.reports() == [
         f"Failed to setup app: the profile folder {blocker} is not a folder, and the engine's sandbox "
         "cannot use it"], program.diagnostics()
+
+
+# bwrap as it runs where the kernel refuses a user namespace even to root (a chroot, some
+# containers): plain bwrap works, --unshare-user does not.
+BWRAP_WITHOUT_USER_NAMESPACES = """#!/bin/sh
+for arg in "$@"; do
+  if [ "$arg" = "--unshare-user" ]; then
+    echo "bwrap: No permissions to create new namespace, likely because the kernel does not allow non-privileged user namespaces." >&2
+    exit 1
+  fi
+done
+exec {real} "$@"
+"""
+
+
+@pytest.mark.skipif(shutil.which("bwrap") is None, reason="bwrap is not installed (package bubblewrap)")
+def test_sandbox_tests_skip_where_bwrap_cannot_unshare_the_user(tmp_path):
+    fake = tmp_path / "bin" / "bwrap"
+    fake.parent.mkdir()
+    fake.write_text(BWRAP_WITHOUT_USER_NAMESPACES.format(real=shutil.which("bwrap")))
+    fake.chmod(fake.stat().st_mode | stat.S_IXUSR)
+    cases = ["test_fatal_paths.py::test_denied_sandbox_is_explained_then_exit",
+             "test_fatal_paths.py::test_denied_user_namespaces_control"]
+    argv = pytest_argv(tmp_path, "-rs", "--ctest-skip-code", str(SKIP_CODE), *cases)
+    env = os.environ | {"PATH": f"{fake.parent}:{os.environ.get('PATH', '/usr/bin:/bin')}"}
+    result = subprocess.run(argv, cwd=HERE, env=env, capture_output=True, text=True, timeout=240)
+    assert result.returncode == SKIP_CODE, result.stdout + result.stderr
+    # Each case skipped for the flags it runs the program with.
+    reasons = [line for line in result.stdout.splitlines() if line.startswith("SKIPPED")]
+    assert "3 skipped" in result.stdout and reasons, result.stdout
+    assert all("bwrap --unshare-user" in line for line in reasons), result.stdout

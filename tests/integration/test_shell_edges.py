@@ -14,7 +14,7 @@ from harness import xwindows
 from harness.drag import drag, start_drag_source
 from harness.reports import find_report
 from harness.waiting import wait_until
-from test_fatal_paths import FATAL, HIDE_ENGINE, MISSING_REPORT, bubblewrap_refusal, dialog_windows
+from test_fatal_paths import FATAL, HIDE_ENGINE, MISSING_REPORT, dialog_windows, skip_unless_bwrap_runs, under_bwrap
 
 QUIT_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:")
@@ -153,11 +153,8 @@ def test_repeated_quit_signals_do_not_cut_the_exit_hook_short(launch, build_conf
 
 @pytest.mark.parametrize("signum", QUIT_SIGNALS, ids=lambda s: s.name)
 def test_a_quit_signal_closes_the_missing_runtime_dialog(launch, build_config, display, signum):
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
-    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *HIDE_ENGINE["helpers"],
-               build_config.binary("program")]
-    program = launch(*command)
+    skip_unless_bwrap_runs(*HIDE_ENGINE["helpers"])
+    program = launch(*under_bwrap(*HIDE_ENGINE["helpers"]), build_config.binary("program"))
     dialog = wait_until(lambda: dialog_windows(display), 30,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")
     # Control for the check after the exit: the window manager lists the dialog while it is up.
