@@ -59,24 +59,35 @@ private:
     PlacementTable m_records;
 };
 
-// Held by a restore from its first step to its last. Move and resize
-// tracking only test it, never wait for it, and drop their event while it is
-// held; waiting for the loop thread while holding it is allowed, since the
-// loop thread never waits for it.
+// Held by a restore from its first step to its last. Only a restore that a
+// page asked for, on a worker, waits for it; it may then wait for the loop
+// thread while holding it. So the loop thread never waits for it: its own
+// restore steps only try to take it and skip when it is held, and move and
+// resize tracking only test it and drop their event while it is held.
 class RestoreGuard {
 public:
     class Held {
     public:
-        explicit Held(std::mutex& restore_lock)
-            : m_guard(restore_lock)
+        explicit Held(std::unique_lock<std::mutex> taken)
+            : m_lock(std::move(taken))
         {
         }
 
     private:
-        std::lock_guard<std::mutex> m_guard;
+        std::unique_lock<std::mutex> m_lock;
     };
 
-    [[nodiscard]] Held hold() { return Held(m_restore_lock); }
+    // Waits until the guard is free. Never on the loop thread.
+    [[nodiscard]] Held hold() { return Held(std::unique_lock(m_restore_lock)); }
+
+    // Takes the guard if it is free right now; empty when it is held.
+    [[nodiscard]] std::optional<Held> try_hold()
+    {
+        std::unique_lock attempt(m_restore_lock, std::try_to_lock);
+        if (!attempt.owns_lock())
+            return std::nullopt;
+        return Held(std::move(attempt));
+    }
 
     // True when a restore runs right now. Takes and releases at once.
     bool is_held()

@@ -1,10 +1,10 @@
 #include "placement/placement_memory.h"
 
+#include "placement/placement_file_input.h"
 #include "placement/placement_file_reader.h"
 #include "placement/placement_file_writer.h"
 #include "placement/window_capture.h"
 
-#include <fstream>
 #include <system_error>
 #include <type_traits>
 
@@ -14,23 +14,6 @@ namespace fs = std::filesystem;
 using shell::ShellWindow;
 
 namespace {
-
-std::optional<std::string> read_whole_file(fs::path const& path)
-{
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return std::nullopt;
-    auto size = file.tellg();
-    if (size < 0)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), size);
-    // A file that changed size under us is read as unusable, not in part.
-    if (file.gcount() != size || file.peek() != std::ifstream::traits_type::eof())
-        return std::nullopt;
-    return bytes;
-}
 
 // Stores what a capture read, if the label still has a record.
 void store_capture(PlacementCache& cache, std::string const& label, CapturedFields const& fields)
@@ -57,14 +40,20 @@ std::optional<fs::path> PlacementMemory::file_path() const
     return *roaming / m_settings.identifier / m_settings.file_name;
 }
 
-void PlacementMemory::load()
+void PlacementMemory::load() noexcept
 {
     PlacementTable loaded;
-    if (auto path = file_path()) {
-        if (auto bytes = read_whole_file(*path)) {
-            if (auto table = read_placement_file(*bytes))
-                loaded = std::move(table).value();
+    try {
+        if (auto path = file_path()) {
+            if (auto bytes = read_placement_file_bytes(*path)) {
+                if (auto table = read_placement_file(*bytes))
+                    loaded = std::move(table).value();
+            }
         }
+    } catch (...) {
+        // Memory that runs out while the file is parsed is one more way the
+        // file is unusable: the start goes on with no saved state.
+        loaded.clear();
     }
     m_cache.replace_all(std::move(loaded));
 }
@@ -77,7 +66,10 @@ std::optional<RestoreOutcome> PlacementMemory::on_window_prepared(ShellWindow& w
 RestoreOutcome PlacementMemory::on_window_created(ShellWindow& window)
 {
     // A failed restore is not reported: the window keeps what was applied.
-    auto outcome = restore(window, m_settings.mask);
+    // One skipped because a page's restore holds the guard leaves the window
+    // to that restore.
+    auto outcome = restore_window(window, m_settings.mask, RestoreTools { m_cache, m_restore_guard, m_services },
+        WhenGuardHeld::Skip);
     m_cache.with_records([&](PlacementTable& records) { records.try_emplace(window.label()); });
     m_tracked_labels.insert(window.label());
     return outcome;
@@ -85,7 +77,7 @@ RestoreOutcome PlacementMemory::on_window_created(ShellWindow& window)
 
 RestoreOutcome PlacementMemory::restore(ShellWindow& window, PlacementMask mask)
 {
-    return restore_window(window, mask, RestoreTools { m_cache, m_restore_guard, m_services });
+    return restore_window(window, mask, RestoreTools { m_cache, m_restore_guard, m_services }, WhenGuardHeld::Wait);
 }
 
 bool PlacementMemory::is_tracked(ShellWindow const& window) const

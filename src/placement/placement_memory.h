@@ -44,22 +44,26 @@ public:
     std::optional<std::filesystem::path> file_path() const;
 
     // Fills the table from the file, or leaves it empty when anything is
-    // missing or unusable. Creates nothing and reports nothing.
-    void load();
+    // missing or unusable (see placement_file_input.h). Creates nothing,
+    // reports nothing and throws nothing.
+    void load() noexcept;
 
     // Places a window that is not shown yet as its usable record says, with
-    // the configured mask; stores nothing. Loop thread.
+    // the configured mask; stores nothing. Loop thread: skips while another
+    // restore holds the guard.
     std::optional<RestoreOutcome> on_window_prepared(shell::ShellWindow& window);
 
     // Restore with the configured mask, make sure a record exists, then
-    // start tracking the window. Loop thread.
+    // start tracking the window. Loop thread: the restore is skipped while
+    // another one holds the guard, the rest still happens.
     RestoreOutcome on_window_created(shell::ShellWindow& window);
 
     // Close requests, moves and resizes of tracked windows. Loop thread.
     void on_window_event(shell::ShellWindow& window, shell::WindowEvent const& event);
 
     // The restore procedure on its own, as the page asks for it: no record
-    // is ensured and tracking is not started.
+    // is ensured and tracking is not started. Waits for the guard, so never
+    // on the loop thread.
     RestoreOutcome restore(shell::ShellWindow& window, PlacementMask mask);
 
     // Recaptures open windows as `mask` says, then writes the whole table.

@@ -128,10 +128,18 @@ void take_first_capture(ShellWindow& window, PlacementMask mask, RestoreTools to
 
 }
 
-RestoreOutcome restore_window(ShellWindow& window, PlacementMask mask, RestoreTools tools)
+RestoreOutcome restore_window(ShellWindow& window, PlacementMask mask, RestoreTools tools, WhenGuardHeld when_held)
 {
-    auto held = tools.guard.hold();
+    std::optional<RestoreGuard::Held> held;
+    if (when_held == WhenGuardHeld::Wait)
+        held.emplace(tools.guard.hold());
+    else
+        held = tools.guard.try_hold();
     RestoreOutcome outcome;
+    if (!held) {
+        outcome.kind = RestoreOutcome::Kind::Skipped;
+        return outcome;
+    }
     auto record = tools.cache.find(window.label());
     if (record && !record->is_empty()) {
         outcome.kind = RestoreOutcome::Kind::AppliedRecord;
@@ -149,11 +157,15 @@ namespace tallygrove::placement {
 
 std::optional<RestoreOutcome> place_before_showing(ShellWindow& window, PlacementMask mask, RestoreTools tools)
 {
-    auto held = tools.guard.hold();
+    RestoreOutcome outcome;
+    auto held = tools.guard.try_hold();
+    if (!held) {
+        outcome.kind = RestoreOutcome::Kind::Skipped;
+        return outcome;
+    }
     auto record = tools.cache.find(window.label());
     if (!record || record->is_empty())
         return std::nullopt;
-    RestoreOutcome outcome;
     outcome.kind = RestoreOutcome::Kind::AppliedRecord;
     apply_record(window, *record, PlacementMask(mask.bits() & ~PlacementMask::visible), tools, outcome);
     return outcome;

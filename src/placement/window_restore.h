@@ -34,6 +34,8 @@ struct RestoreOutcome {
         AppliedRecord,
         // No usable record: the window's placement was taken as it is.
         FirstCapture,
+        // Another restore held the guard: nothing was read or applied.
+        Skipped,
     };
     Kind kind { Kind::FirstCapture };
     // Steps that succeeded, in order.
@@ -57,6 +59,16 @@ struct RestoreOutcome {
     }
 };
 
+// What a restore does when another restore holds the guard.
+enum class WhenGuardHeld {
+    // Waits for it: a restore that a page asked for, on a worker thread.
+    Wait,
+    // Does nothing: the loop thread's own restore steps. The restore holding
+    // the guard may be waiting for the loop thread to carry out its window
+    // calls, so waiting here would stop both for good.
+    Skip,
+};
+
 struct RestoreTools {
     PlacementCache& cache;
     RestoreGuard& guard;
@@ -65,8 +77,10 @@ struct RestoreTools {
 
 // Holds the restore guard throughout. Reads the record under the cache lock
 // and talks to the window outside it; a first capture stores its record
-// under the lock again, replacing an empty one.
-RestoreOutcome restore_window(shell::ShellWindow& window, PlacementMask mask, RestoreTools tools);
+// under the lock again, replacing an empty one. With WhenGuardHeld::Skip and
+// the guard held elsewhere, the outcome is Skipped and nothing is touched.
+RestoreOutcome restore_window(shell::ShellWindow& window, PlacementMask mask, RestoreTools tools,
+    WhenGuardHeld when_held);
 
 // Before a window is first shown: applies its usable record's decorations,
 // position, size, maximized and fullscreen state, so that the window appears
@@ -76,6 +90,7 @@ RestoreOutcome restore_window(shell::ShellWindow& window, PlacementMask mask, Re
 // one whose outcome counts, and a window without a usable record is left
 // alone for its first capture once it is shown (a window not shown yet would
 // report no place and no visibility). Empty when there was no usable record.
+// Runs on the loop thread: it skips while another restore holds the guard.
 std::optional<RestoreOutcome> place_before_showing(shell::ShellWindow& window, PlacementMask mask,
     RestoreTools tools);
 

@@ -2,8 +2,8 @@
 
 // The page operations of the namespace "window-state": save_window_state,
 // restore_state and filename. The page bridge decides whether a page may
-// call them; their own checks run first thing in each handler, the flags
-// before anything else.
+// call them; their own checks run first thing in each handler: the presence
+// and type of every argument, then the flags' value, then the window lookup.
 
 #include "base/result.h"
 #include "placement/placement_memory.h"

@@ -45,7 +45,8 @@ public:
 
     // After each window has been created and shown as its definition says,
     // once the window system has mapped and placed it (at once for a window
-    // that starts hidden). Not called for a window closed before that.
+    // that starts hidden). A window asked to close before that, or still open
+    // when the loop ends, gets it then, before the close request or the exit.
     virtual void on_window_created(ShellWindow&) { }
 
     // Close requests, moves and resizes of each open window.

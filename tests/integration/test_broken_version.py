@@ -11,7 +11,7 @@ FATAL = 101
 def test_version_that_is_not_semantic_ends_the_builder(launch, build_config, display, profile):
     program = launch(build_config.binary("program_broken_version"))
     assert program.wait_exit() == FATAL, program.diagnostics()
-    lines = program.stderr().splitlines()
+    lines = program.reports()
     assert re.match(r'^building the compiled-in configuration failed: version "0\.1\.00" is not a semantic '
                     r'version: patch version "00" is not a number without leading zeros '
                     r'\(at src/main/main\.cpp:\d+\)$', lines[0]), lines

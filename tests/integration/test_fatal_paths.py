@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 
 from harness import xwindows
+from harness.reports import find_report, program_reports
 from harness.waiting import wait_until
 
 FATAL = 101
@@ -22,10 +23,8 @@ ENGINE_SITE = "https://webkitgtk.org/"
 
 
 def report_line(pattern):
-    """A pattern for one whole line of standard error, wherever it stands: the libraries may print
-    lines of their own first (GTK's "AT-SPI: Error retrieving accessibility bus address" on a
-    machine without an accessibility bus, for instance)."""
-    return re.compile(rf"^{pattern}$", re.M)
+    """A pattern for one whole report line, for find_report() among the program's reports."""
+    return re.compile(rf"^{pattern}$")
 
 
 def entry_report(message):
@@ -35,16 +34,21 @@ def entry_report(message):
 
 def assert_fatal(program, pattern):
     assert program.wait_exit() == FATAL, program.diagnostics()
-    assert pattern.search(program.stderr()), f"no line matches {pattern.pattern}: {program.diagnostics()}"
+    assert find_report(program.reports(), pattern), \
+        f"no report matches {pattern.pattern}: {program.diagnostics()}"
 
 
-# Other libraries' lines around the reports, as seen on machines where the tests once failed for
-# them; every report pattern must still find its line among them.
+# Other libraries' lines around the reports, as GLib writes them (a blank line before a warning),
+# seen on machines where the tests once failed for them.
 FOREIGN_LINES = [
+    "",
     "(tallygrove:4242): dbind-WARNING **: 10:00:00.000: AT-SPI: Error retrieving accessibility bus "
     "address: org.freedesktop.DBus.Error.ServiceUnknown: The name org.a11y.Bus was not provided by "
     "any .service files",
-    "Gtk-Message: 10:00:00.000: Failed to load module \"canberra-gtk-module\"",
+    "",
+    "** (WebKitWebProcess:2): WARNING **: 10:00:00.001: Can't connect to a11y bus: Could not connect: "
+    "No such file or directory",
+    "Gtk-Message: 10:00:00.002: Failed to load module \"canberra-gtk-module\"",
 ]
 
 
@@ -55,17 +59,24 @@ FOREIGN_LINES = [
      "Failed to setup app: cannot load the engine module: libtallygrove-webkit.so: cannot open"),
 ])
 @pytest.mark.parametrize("before, after", [(True, False), (False, True), (True, True)])
-def test_report_patterns_find_their_line_among_foreign_ones(pattern, report, before, after):
-    lines = [*FOREIGN_LINES * before, report, *FOREIGN_LINES * after]
-    assert pattern.search("\n".join(lines) + "\n")
+def test_reports_stand_alone_among_the_libraries_lines(pattern, report, before, after):
+    text = "\n".join([*FOREIGN_LINES * before, report, *FOREIGN_LINES * after]) + "\n"
+    assert program_reports(text) == [report]
+    assert find_report(program_reports(text), pattern) == report
     # Control: the pattern holds the whole line, so a report cut short or extended does not match.
-    assert not pattern.search("\n".join([*FOREIGN_LINES, "x" + report]) + "\n")
+    assert not find_report(program_reports(text.replace(report, "x" + report)), pattern)
+
+
+def test_only_the_libraries_blank_lines_go():
+    # A blank line that no library line stands next to is the program's, and stays.
+    assert program_reports("first\n\nsecond\n") == ["first", "", "second"]
+    assert program_reports("first\n\n" + FOREIGN_LINES[1] + "\nsecond\n") == ["first", "second"]
 
 
 def test_configuration_builder_failure_on_the_worker(launch, build_config, display):
     program = launch(build_config.binary("program_broken_address"))
     assert program.wait_exit() == FATAL, program.diagnostics()
-    lines = program.stderr().splitlines()
+    lines = program.reports()
     worker_report = re.compile(
         r'building the compiled-in configuration failed: hosted application address '
         r'"https://exa mple\.invalid:99999/" does not parse: .+ \(at src/main/main\.cpp:\d+\)')
@@ -109,7 +120,7 @@ def test_worker_thread_cannot_start(launch, build_config, display, world_readabl
                "prlimit", "--nproc=1", str(binary)]
     program = launch(*command)
     assert_fatal(program, entry_report("unable to create thread with 8MiB stack"))
-    assert "Resource temporarily unavailable" in program.stderr()
+    assert find_report(program.reports(), "Resource temporarily unavailable"), program.diagnostics()
 
 
 @pytest.mark.parametrize("display_value", ["", ":4242"])
@@ -182,29 +193,38 @@ def dismiss(display, dialog, how):
         display.run("wmctrl", "-i", "-c", hex(dialog))
 
 
+def under_bwrap(*flags):
+    """The command that runs a program under bwrap with these flags; append the program."""
+    return ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *flags]
+
+
 @functools.cache
-def bubblewrap_refusal():
-    """Why bwrap cannot hide the engine here, or None when it can. It needs no root on Debian 12,
-    only a kernel that lets users make namespaces."""
+def bubblewrap_refusal(*flags):
+    """Why bwrap cannot run a program with these flags here, or None when it can. A test probes with
+    exactly the flags it runs the program with: a kernel that lets root make the namespaces plain
+    bwrap needs may still refuse it a user namespace (--unshare-user), as in a chroot or some
+    containers. Plain bwrap needs no root on Debian 12, only a kernel that lets users make
+    namespaces."""
     if shutil.which("bwrap") is None:
         return "bwrap is not installed (package bubblewrap)"
-    probe = subprocess.run(["bwrap", "--dev-bind", "/", "/", *HIDE_ENGINE["helpers"], "true"],
-                           capture_output=True, text=True, timeout=30)
+    probe = subprocess.run([*under_bwrap(*flags), "true"], capture_output=True, text=True, timeout=30)
     if probe.returncode != 0:
-        return f"bwrap cannot make a sandbox here: {probe.stderr.strip()}"
+        return f"bwrap {' '.join(flags)} cannot make a sandbox here: {probe.stderr.strip()}"
     return None
+
+
+def skip_unless_bwrap_runs(*flags):
+    if refusal := bubblewrap_refusal(*flags):
+        pytest.skip(refusal)
 
 
 @pytest.mark.parametrize("hidden", sorted(HIDE_ENGINE))
 @pytest.mark.parametrize("how", ["escape", "ok", "close-box"])
 def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile, tmp_path, hidden, how):
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
+    skip_unless_bwrap_runs(*HIDE_ENGINE[hidden])
     opened = install_fake_browser(profile, tmp_path)
     # bwrap waits for the program as its parent; it must not leave it behind when it is ended.
-    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *HIDE_ENGINE[hidden],
-               build_config.binary("program")]
-    program = launch(*command)
+    program = launch(*under_bwrap(*HIDE_ENGINE[hidden]), build_config.binary("program"))
     dialog = wait_until(lambda: dialog_windows(display), 30,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
     # Control for the check after the exit: the window manager lists the dialog while it is up.
@@ -224,7 +244,7 @@ def test_missing_runtime_dialog_then_exit(launch, build_config, display, profile
 
     dismiss(display, dialog, how)
     assert program.wait_exit() == FATAL, program.diagnostics()
-    assert MISSING_REPORT[hidden].search(program.stderr()), program.diagnostics()
+    assert find_report(program.reports(), MISSING_REPORT[hidden]), program.diagnostics()
     # Nothing the program showed may be left on screen once it has ended.
     wait_until(lambda: xwindows.managed_windows(display) == [], 10,
                describe=lambda: f"no managed window, now {xwindows.managed_windows(display)}")
@@ -243,14 +263,11 @@ SANDBOX_REPORT = report_line(r"Failed to setup app: the browser engine's sandbox
 @pytest.mark.parametrize("bus", ["session-bus", "no-bus"])
 def test_denied_sandbox_is_explained_then_exit(launch, build_config, display, standin, profile, tmp_path,
                                                bus):
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
+    skip_unless_bwrap_runs(*DENY_USER_NAMESPACES)
     opened = install_fake_browser(profile, tmp_path)
     since = standin.mark()
-    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *DENY_USER_NAMESPACES,
-               build_config.binary("program")]
     env = {"DBUS_SESSION_BUS_ADDRESS": None} if bus == "no-bus" else None
-    program = launch(*command, env=env)
+    program = launch(*under_bwrap(*DENY_USER_NAMESPACES), build_config.binary("program"), env=env)
     dialog = wait_until(lambda: dialog_windows(display), 60,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")[0]
     # The window that could show nothing is taken off the screen before the dialog shows: only the
@@ -275,12 +292,10 @@ def test_denied_sandbox_is_explained_then_exit(launch, build_config, display, st
 def test_denied_user_namespaces_control(launch, build_config, display, standin):
     """Control for the test above: the same bwrap without --disable-userns lets the page load, so
     the dialog there comes from the denied namespaces and not from running under bwrap."""
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
-    since = standin.mark()
     allowed = [arg for arg in DENY_USER_NAMESPACES if arg != "--disable-userns"]
-    program = launch("bwrap", "--dev-bind", "/", "/", "--die-with-parent", *allowed,
-                     build_config.binary("program"))
+    skip_unless_bwrap_runs(*allowed)
+    since = standin.mark()
+    program = launch(*under_bwrap(*allowed), build_config.binary("program"))
     standin.wait_for_report(lambda e: e["client"].get("event") == "load", since=since,
                             context=program.diagnostics)
     assert dialog_windows(display) == []

@@ -3,7 +3,6 @@ again, a file standing at its path is handed over untouched, and a user data fol
 had leaves the engine its own default without a word."""
 
 import os
-import re
 import shutil
 import stat
 
@@ -11,9 +10,6 @@ import pytest
 
 from harness.standin import event_is
 
-# GLib's form for a library's log line: "** (WebKitWebProcess:2): WARNING **: 09:24:22.602: ..."
-# or "(tallygrove:123): Gtk-WARNING **: ...".
-LIBRARY_LOG = re.compile(r"^(\*\* )?\([^()]*:\d+\): ")
 IDENTIFIER = "com.quorvex.tallygrove"
 
 
@@ -59,7 +55,7 @@ def test_file_at_the_profile_path_ends_start_up_cleanly(launch, build_config, st
     before = sorted(os.listdir(profile.data_home))
     program = launch(build_config.binary("program"))
     assert program.wait_exit() == 101, program.diagnostics()
-    assert program.stderr().splitlines() == [
+    assert program.reports() == [
         f"Failed to setup app: the profile folder {blocker} is not a folder, and the engine's sandbox "
         "cannot use it"], program.diagnostics()
     assert blocker.is_file() and blocker.read_bytes() == content
@@ -75,10 +71,9 @@ def test_no_usable_data_folder_leaves_the_engine_its_default(launch, build_confi
     assert not relative.startswith("/")
     program, wid = run_until_loaded(launch, build_config, standin, env={"XDG_DATA_HOME": relative})
     close_and_expect_zero(program, wid)
-    # Nothing is reported. Libraries may still log (a missing accessibility or session bus, say);
-    # they log in GLib's own format, which no report of the program uses.
-    reports = [line for line in program.stderr().splitlines() if not LIBRARY_LOG.match(line)]
-    assert reports == [], program.diagnostics()
+    # Nothing is reported. Libraries may still log (a missing accessibility or session bus, say),
+    # which is not the program's report.
+    assert program.reports() == [], program.diagnostics()
     # The window placement memory keeps its file in the configuration folder's own identifier
     # folder; that one holds nothing of the engine's.
     placement_folder = profile.config_home / IDENTIFIER

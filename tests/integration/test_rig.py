@@ -1,18 +1,24 @@
 """The rig itself: a pytest run ended from outside takes everything it started with it, a stand-in
-that finds its port taken says so in one line, and the exit code lets CTest tell a skipped run from
-a passed one. The runs under test are pytest runs of their own, on the cases in rig_cases/."""
+that finds its port taken says so in one line, the exit code lets CTest tell a skipped run from
+a passed one, the program's reports are read apart from what the libraries log, and a sandbox
+test skips where bwrap cannot run it. The runs under test are pytest runs of their own, on the cases
+in rig_cases/ or on other test files under changed conditions."""
 
 import json
 import os
 import pathlib
+import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 
 import pytest
 
 from harness import processes
+from harness.display import running_session_bus
+from harness.reports import is_library_log
 from harness.standin import running_standin
 from harness.waiting import WaitTimeout, wait_until
 
@@ -143,3 +149,52 @@ def test_the_exit_code_tells_ctest_about_skips(tmp_path, cases, ctest, code, say
     assert result.returncode == code, result.stdout + result.stderr
     if says:
         assert says in result.stdout, result.stdout
+
+
+def test_the_programs_reports_stand_apart_from_the_libraries_lines(launch, build_config, display,
+                                                                    profile, tmp_path):
+    """On a session bus that starts no services (as on a system without at-spi2-core) the libraries
+    log warnings of their own, each after a blank line; the program's one report is all that
+    reports() gives."""
+    blocker = profile.data_home / "com.quorvex.tallygrove"
+    blocker.write_text("a file where the profile folder would be")
+    with running_session_bus(tmp_path / "bus", services="without-services") as (_bus, address):
+        program = launch(build_config.binary("program"), env={"DBUS_SESSION_BUS_ADDRESS": address})
+        assert program.wait_exit() == 101, program.diagnostics()
+    raw = program.stderr().splitlines()
+    # Control: the libraries did log here, blank lines and all.
+    assert any(is_library_log(line) for line in raw) and "" in raw, raw
+    assert program.reports() == [
+        f"Failed to setup app: the profile folder {blocker} is not a folder, and the engine's sandbox "
+        "cannot use it"], program.diagnostics()
+
+
+# bwrap as it runs where the kernel refuses a user namespace even to root (a chroot, some
+# containers): plain bwrap works, --unshare-user does not.
+BWRAP_WITHOUT_USER_NAMESPACES = """#!/bin/sh
+for arg in "$@"; do
+  if [ "$arg" = "--unshare-user" ]; then
+    echo "bwrap: No permissions to create new namespace, likely because the kernel does not allow non-privileged user namespaces." >&2
+    exit 1
+  fi
+done
+exec {real} "$@"
+"""
+
+
+@pytest.mark.skipif(shutil.which("bwrap") is None, reason="bwrap is not installed (package bubblewrap)")
+def test_sandbox_tests_skip_where_bwrap_cannot_unshare_the_user(tmp_path):
+    fake = tmp_path / "bin" / "bwrap"
+    fake.parent.mkdir()
+    fake.write_text(BWRAP_WITHOUT_USER_NAMESPACES.format(real=shutil.which("bwrap")))
+    fake.chmod(fake.stat().st_mode | stat.S_IXUSR)
+    cases = ["test_fatal_paths.py::test_denied_sandbox_is_explained_then_exit",
+             "test_fatal_paths.py::test_denied_user_namespaces_control"]
+    argv = pytest_argv(tmp_path, "-rs", "--ctest-skip-code", str(SKIP_CODE), *cases)
+    env = os.environ | {"PATH": f"{fake.parent}:{os.environ.get('PATH', '/usr/bin:/bin')}"}
+    result = subprocess.run(argv, cwd=HERE, env=env, capture_output=True, text=True, timeout=240)
+    assert result.returncode == SKIP_CODE, result.stdout + result.stderr
+    # Each case skipped for the flags it runs the program with.
+    reasons = [line for line in result.stdout.splitlines() if line.startswith("SKIPPED")]
+    assert "3 skipped" in result.stdout and reasons, result.stdout
+    assert all("bwrap --unshare-user" in line for line in reasons), result.stdout

@@ -12,8 +12,9 @@ import pytest
 
 from harness import xwindows
 from harness.drag import drag, start_drag_source
+from harness.reports import find_report
 from harness.waiting import wait_until
-from test_fatal_paths import FATAL, HIDE_ENGINE, MISSING_REPORT, bubblewrap_refusal, dialog_windows
+from test_fatal_paths import FATAL, HIDE_ENGINE, MISSING_REPORT, dialog_windows, skip_unless_bwrap_runs, under_bwrap
 
 QUIT_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 SANITIZER_REPORT = re.compile(r"ERROR: AddressSanitizer|WARNING: ThreadSanitizer|runtime error:")
@@ -43,6 +44,7 @@ def child_pids(pid):
 
 def assert_clean_exit(probe, code=0):
     assert probe.wait_exit() == code, probe.diagnostics()
+    # A sanitizer's findings are no report of the program's: they are looked for in the whole stream.
     assert not SANITIZER_REPORT.search(probe.stderr()), probe.diagnostics()
 
 
@@ -100,16 +102,18 @@ def test_a_hook_that_throws_is_reported_and_the_rest_still_run(launch, build_con
     lines = lines_of(log)
     assert any(line.startswith(THROWING_HOOKS[hook]) for line in lines), lines
     assert "second exit open=0" in lines, lines
-    assert re.search(rf'^extension "first" failed in the .*hook: exception: first throws in {hook} ',
-                     probe.stderr(), re.M), probe.diagnostics()
+    assert find_report(probe.reports(),
+                       rf'^extension "first" failed in the .*hook: exception: first throws in {hook} '), \
+        probe.diagnostics()
 
 
 def test_a_throwing_initialise_hook_fails_the_shell_build(launch, build_config, display, tmp_path):
     probe, _wid, log = start_probe(launch, build_config, tmp_path, wait_window=False,
                                    throw="initialize")
     assert_clean_exit(probe, FATAL)
-    assert re.search(r'^error while running the shell probe: extension "first" failed to initialise: '
-                     r"exception: first throws in initialize ", probe.stderr(), re.M), probe.diagnostics()
+    assert find_report(probe.reports(),
+                       r'^error while running the shell probe: extension "first" failed to initialise: '
+                       r"exception: first throws in initialize "), probe.diagnostics()
     # The second extension was never started, and no window was made.
     assert lines_of(log) == ["first initialize windows=0"]
 
@@ -149,11 +153,8 @@ def test_repeated_quit_signals_do_not_cut_the_exit_hook_short(launch, build_conf
 
 @pytest.mark.parametrize("signum", QUIT_SIGNALS, ids=lambda s: s.name)
 def test_a_quit_signal_closes_the_missing_runtime_dialog(launch, build_config, display, signum):
-    if bubblewrap_refusal():
-        pytest.skip(bubblewrap_refusal())
-    command = ["bwrap", "--dev-bind", "/", "/", "--die-with-parent", *HIDE_ENGINE["helpers"],
-               build_config.binary("program")]
-    program = launch(*command)
+    skip_unless_bwrap_runs(*HIDE_ENGINE["helpers"])
+    program = launch(*under_bwrap(*HIDE_ENGINE["helpers"]), build_config.binary("program"))
     dialog = wait_until(lambda: dialog_windows(display), 30,
                         describe=lambda: f"the Error dialog; {program.diagnostics()}")
     # Control for the check after the exit: the window manager lists the dialog while it is up.
@@ -162,7 +163,7 @@ def test_a_quit_signal_closes_the_missing_runtime_dialog(launch, build_config, d
     inner = wait_until(lambda: child_pids(program.pid), 5, describe="the program under bwrap")
     os.kill(inner[0], signum)
     assert program.wait_exit() == FATAL, program.diagnostics()
-    assert MISSING_REPORT["helpers"].search(program.stderr()), program.diagnostics()
+    assert find_report(program.reports(), MISSING_REPORT["helpers"]), program.diagnostics()
     assert dialog_windows(display) == []
 
 
@@ -183,7 +184,7 @@ def test_a_damaged_engine_module_is_named_as_the_cause(launch, build_config, dis
     shutil.copy(program_dir / "fake-engines" / kind / "libtallygrove-webkit.so", folder)
     program = launch(folder / "tallygrove")
     assert program.wait_exit() == FATAL, program.diagnostics()
-    assert re.search(DAMAGED_MODULES[kind], program.stderr(), re.M), program.diagnostics()
+    assert find_report(program.reports(), DAMAGED_MODULES[kind]), program.diagnostics()
 
 
 def test_a_drag_listener_that_throws_does_not_keep_the_drop_from_the_others(launch, build_config,
@@ -198,8 +199,8 @@ def test_a_drag_listener_that_throws_does_not_keep_the_drop_from_the_others(laun
     wait_until(lambda: any(line.startswith("second drag-drop probe") for line in lines_of(log)), 15,
                describe=lambda: f"the drop at the second extension; {lines_of(log)}")
     assert any(line.startswith("first drag-drop probe") for line in lines_of(log))
-    assert re.search(r"^a listener of drag-drop failed: exception: first throws in drag ",
-                     probe.stderr(), re.M), probe.diagnostics()
+    assert find_report(probe.reports(), r"^a listener of drag-drop failed: exception: first throws in drag "), \
+        probe.diagnostics()
     # The window lives on, and the program still ends cleanly.
     probe.close(wid)
     assert_clean_exit(probe)

@@ -7,6 +7,7 @@ import signal
 from pathlib import Path
 
 from harness import screenshot
+from harness.reports import find_report
 from harness.standin import event_is
 from harness.waiting import wait_until
 
@@ -116,7 +117,8 @@ def test_a_stopped_web_process_is_ended_and_the_page_comes_back(launch, build_co
     finally:
         if stopped in web_processes(program):
             os.kill(stopped, signal.SIGCONT)
-    assert "the web process of the page stopped responding" in program.stderr(), program.diagnostics()
+    assert find_report(program.reports(), "the web process of the page stopped responding"), \
+        program.diagnostics()
     assert stopped not in web_processes(program)
     assert program.windows() == [wid] and program.title(wid) == TITLE
 
@@ -130,11 +132,11 @@ def test_three_ends_within_a_minute_show_the_failure_page_then_try_again_brings_
     program, wid, page_id = start_loaded(launch, build_config, standin)
     page_id = end_and_wait_for_page(program, standin, the_web_process(program), signal.SIGKILL, page_id)
     page_id = end_and_wait_for_page(program, standin, the_web_process(program), signal.SIGKILL, page_id)
-    assert FAILURE_PAGE_LINE not in program.stderr()
+    assert not find_report(program.reports(), FAILURE_PAGE_LINE), program.diagnostics()
 
     since = standin.mark()
     os.kill(the_web_process(program), signal.SIGKILL)
-    wait_until(lambda: FAILURE_PAGE_LINE in program.stderr(), 20,
+    wait_until(lambda: find_report(program.reports(), FAILURE_PAGE_LINE), 20,
                describe=lambda: f"the failure page; {program.diagnostics()}")
     screenshot.wait_for_uniform(display, content_rect(program, wid), FAILURE_PAGE_COLOUR, 15)
     # The failure page is ours, not the application: nothing of the stand-in loaded for it.

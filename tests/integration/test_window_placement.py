@@ -128,6 +128,43 @@ def test_a_restore_is_not_taken_for_a_move(launch, build_config, standin, profil
     assert ws.load(profile)["main"] == saved
 
 
+# Records that lie on the monitor by the monitor test (a corner on it) but cross the 3840x2160
+# screen's edges: (width, height, x, y).
+CROSSING_RECORDS = {
+    "top-left": (1000, 700, -900, -600),
+    "right": (1000, 700, 3300, 400),
+    "bottom": (1000, 700, 1200, 1900),
+}
+
+
+@pytest.mark.parametrize("crossing", sorted(CROSSING_RECORDS))
+def test_a_record_crossing_the_screens_edge_comes_back_where_it_was(launch, build_config, standin,
+                                                                    profile, display, crossing):
+    width, height, x, y = CROSSING_RECORDS[crossing]
+    saved = ws.record(width, height, x, y)
+    ws.store(profile, {"main": saved})
+    program, wid = start(launch, build_config)
+    # It appears there, not pushed onto the screen first.
+    first_seen = ws.placement(display, wid)
+    assert first_seen == (x, y, width, height)
+    # Closed at once: what is stored is where the window stood, which is where it was saved.
+    close_and_wait(program, wid)
+    assert ws.load(profile)["main"] == saved
+
+
+def test_the_capture_stores_where_the_window_stood(launch, build_config, standin, profile, display):
+    # openbox keeps a tenth of a window on the screen even at a place the user chose: this record
+    # lies on the monitor by the monitor test, yet the window cannot stand exactly there.
+    saved = ws.record(1000, 700, -990, 300)
+    ws.store(profile, {"main": saved})
+    program, wid = start(launch, build_config)
+    stood = ws.placement(display, wid)
+    assert stood != (-990, 300, 1000, 700), "control: the window manager did not move the window"
+    close_and_wait(program, wid)
+    stored = ws.load(profile)["main"]
+    assert (stored["x"], stored["y"], stored["width"], stored["height"]) == stood, stored
+
+
 def test_a_move_after_the_restore_is_tracked(launch, build_config, standin, profile, display):
     ws.store(profile, {"main": ws.record(1100, 700, 600, 400, 20, 30)})
     program, wid = start(launch, build_config)
@@ -203,6 +240,23 @@ def test_a_folder_that_cannot_be_made_still_exits_with_zero(launch, build_config
     assert not [p for p in files_under(profile.root) if ws.FILE_NAME in p]
 
 
+def test_a_folder_at_the_state_path_is_an_unusable_file(launch, build_config, standin, profile,
+                                                        display):
+    """The start goes on with no saved state: the window shows at its defined size and the program
+    ends with 0. The save at exit cannot put a file where a folder stands and fails quietly, so the
+    folder and what it holds stay as they were, and nothing is left beside it."""
+    folder = ws.state_file(profile)
+    folder.mkdir(parents=True)
+    (folder / "inside").write_text("kept")
+    program, wid = start(launch, build_config)
+    wait_until(lambda: program.client_size(wid) == DEFAULT_SIZE, 10,
+               describe=lambda: f"the defined size, now {program.client_size(wid)}")
+    close_and_wait(program, wid)
+    assert program.reports() == [], program.diagnostics()
+    assert files_under(folder.parent) == [ws.FILE_NAME, f"{ws.FILE_NAME}/inside"]
+    assert (folder / "inside").read_text() == "kept"
+
+
 def test_sigterm_saves_the_state(launch, build_config, standin, profile, display):
     program, wid = start(launch, build_config)
     ws.wait_placement(display, wid, (*ws.outer_position(display, wid), *DEFAULT_SIZE))
@@ -211,6 +265,33 @@ def test_sigterm_saves_the_state(launch, build_config, standin, profile, display
     assert program.wait_exit() == 0, program.diagnostics()
     stored = ws.load(profile)["main"]
     assert (stored["width"], stored["height"]) == (1000, 700)
+
+
+def end_by_sigterm(program, _display, _wid):
+    program.send_signal(signal.SIGTERM)
+
+
+def end_by_close_request(_program, display, wid):
+    xwindows.send_delete_request(display, wid)
+
+
+@pytest.mark.parametrize("end", [end_by_sigterm, end_by_close_request], ids=["sigterm", "close"])
+def test_a_first_start_ended_before_the_window_settled_still_writes_main(
+        launch, build_config, standin, profile, display, end):
+    """With the window manager held up, the window's map request waits unanswered, so the window
+    has not come to stand as it was told when the program is asked to end. The window still gets
+    its record (its first capture) before it goes."""
+    with display.window_manager_paused():
+        program = launch(build_config.binary("program"))
+        # Made and asked to be mapped, but not managed.
+        [wid] = wait_until(lambda: xwindows.toplevels_named(display, program.pid, "Tallygrove"), 30,
+                           describe=lambda: f"the program's window; {program.diagnostics()}")
+        assert wid not in xwindows.managed_windows(display)
+        end(program, display, wid)
+        assert program.wait_exit() == 0, program.diagnostics()
+    stored = ws.load(profile)
+    assert list(stored) == ["main"], stored
+    assert (stored["main"]["width"], stored["main"]["height"]) == DEFAULT_SIZE, stored
 
 
 def test_a_relative_config_folder_is_an_unknown_path(launch, build_config, standin, profile,

@@ -202,7 +202,7 @@ def test_zoom_level_set_inside_the_process_is_held(display, standin, launch, bui
     program.send_signal(signal.SIGUSR2)  # The module's cue to set every view's zoom level.
 
     def answers():
-        return [line for line in program.stderr().splitlines()
+        return [line for line in program.reports()
                 if line.startswith("zoom-from-outside:")]
 
     wait_until(answers, INPUT_TIMEOUT,

@@ -100,6 +100,9 @@ int DesktopShell::run()
     // Other threads get an error at once from now on; calls made on this
     // thread still reach the windows that are open.
     m_dispatcher->close();
+    // A window that has not settled yet has not been announced as created;
+    // it is, now that it still exists, before the extensions hear of the exit.
+    settle_open_windows();
     notify_extensions(m_extensions, "the exit hook", [](Extension& extension) { extension.on_exit(); });
     // Page operations may still run during the exit hook; their window calls
     // fail at once by now. They end before the extensions that own them.
@@ -121,6 +124,17 @@ void DesktopShell::request_exit(int code)
             g_main_loop_quit(static_cast<GMainLoop*>(loop));
             return G_SOURCE_REMOVE;
         }, g_main_loop_ref(m_loop), reinterpret_cast<GDestroyNotify>(g_main_loop_unref));
+}
+
+void DesktopShell::settle_open_windows()
+{
+    std::vector<std::shared_ptr<DesktopWindow>> open;
+    {
+        std::lock_guard guard(m_windows_lock);
+        open = m_windows;
+    }
+    for (auto& window : open)
+        window->settle_before_going();
 }
 
 void DesktopShell::end_extensions()

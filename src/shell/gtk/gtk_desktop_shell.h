@@ -23,7 +23,8 @@ namespace tallygrove::shell {
 // engine and the open windows, and runs the event loop.
 //
 // How it ends, in this order, all on the loop thread: the loop stops; other
-// threads are refused at once from then on; the extensions hear of the exit
+// threads are refused at once from then on; a window not yet settled is
+// announced as created after all; the extensions hear of the exit
 // while the windows still exist; the extensions are destroyed, so that any
 // worker they join still finds everything it may reach; the windows are
 // closed; the engine is let go of, so that it stores what it was told to.
@@ -57,6 +58,7 @@ private:
     Result<void> create_window(WindowDefinition const& definition);
     Engine* engine();
     void request_exit(int code);
+    void settle_open_windows();
     void end_extensions();
     void close_windows();
     void release_engine();

@@ -3,6 +3,7 @@
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
 #include "shell/gtk/gtk_callback_guard.h"
+#include "shell/gtk/gtk_user_position.h"
 #include "shell/gtk/gtk_window_icon.h"
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/gtk/view_settings.h"
@@ -100,6 +101,7 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     window->m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* native = GTK_WINDOW(window->m_window);
     apply_definition(native, definition);
+    window->m_size_limits = size_limit_hints(definition);
     apply_default_icon(native, environment.default_icon);
     gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
     if (definition.drag_drop_enabled)
@@ -131,7 +133,10 @@ void DesktopWindow::connect_signals()
 gboolean DesktopWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto& self = *static_cast<DesktopWindow*>(data);
-    guard_callback("handling a close request", [&] { self.m_observer.on_window_event(self, CloseRequested {}); });
+    guard_callback("handling a close request", [&] {
+        self.settle_before_going();
+        self.m_observer.on_window_event(self, CloseRequested {});
+    });
     // Nothing vetoes a close: the toolkit goes on to destroy the window.
     return FALSE;
 }
@@ -233,6 +238,10 @@ Result<void> DesktopWindow::set_outer_position(PhysicalPosition position)
         if (!limits.holds(reached))
             return refused;
         self->expect([reached](GeometrySettling& settling) { settling.expect_position(reached); });
+        // Placed before it is first shown, the window is being put back where
+        // the user left it; the window manager must not push it onto the screen.
+        if (!self->m_mapped)
+            mark_position_as_users(window, self->m_size_limits);
         gtk_window_move(window, logical.x, logical.y);
         return {};
     });

@@ -5,6 +5,7 @@
 #include "config/window_definition.h"
 #include "shell/gtk/engine.h"
 #include "shell/gtk/gtk_file_drop_target.h"
+#include "shell/gtk/gtk_window_setup.h"
 #include "shell/geometry_settling.h"
 #include "shell/gtk/loop_dispatcher.h"
 #include "shell/shell_window.h"
@@ -55,8 +56,16 @@ public:
 
     // Runs `then` once the window stands as it was last told to (shown,
     // placed, sized), or at once when it was told nothing it has not done.
-    // Dropped if the window closes first. Loop thread only.
+    // A window asked to close before that runs it first, before the close
+    // request is reported; one destroyed without asking drops it. Loop
+    // thread only.
     void when_settled(std::function<void()> then);
+
+    // Runs what waits for the window to settle at once, if anything does:
+    // the window is about to go before the window system has shown it as it
+    // was told (a close request, the shell's end), and what waits must still
+    // meet it while it exists. Loop thread only.
+    void settle_before_going();
 
     // Destroys the toplevel and its view, without telling the shell. Loop
     // thread only; the shell does this to the windows still open as it ends.
@@ -119,6 +128,8 @@ private:
     GtkWidget* m_window { nullptr };
     std::unique_ptr<EngineView> m_view;
     std::unique_ptr<FileDropTarget> m_drop_target;
+    // The definition's size limits, kept for setting the hints again.
+    GeometryHints m_size_limits;
     std::optional<PhysicalPosition> m_last_position;
     std::optional<PhysicalSize> m_last_size;
     // Whether the X server has mapped the toplevel (map and unmap events),

@@ -43,6 +43,15 @@ void DesktopWindow::when_settled(std::function<void()> then)
     m_on_settled = std::move(then);
 }
 
+void DesktopWindow::settle_before_going()
+{
+    if (!m_on_settled)
+        return;
+    auto then = std::move(m_on_settled);
+    m_on_settled = nullptr;
+    then();
+}
+
 void DesktopWindow::check_settled()
 {
     if (m_settling.settled_by(observe()))

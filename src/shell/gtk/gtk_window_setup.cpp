@@ -12,21 +12,9 @@ int logical(double value)
 
 void apply_size_limits(GtkWindow* window, WindowDefinition const& d)
 {
-    GdkGeometry geometry {};
-    int hints = 0;
-    if (d.min_width || d.min_height) {
-        // Each bound applies by itself; an absent one leaves that side free.
-        geometry.min_width = d.min_width ? logical(*d.min_width) : 1;
-        geometry.min_height = d.min_height ? logical(*d.min_height) : 1;
-        hints |= GDK_HINT_MIN_SIZE;
-    }
-    if (d.max_width || d.max_height) {
-        geometry.max_width = d.max_width ? logical(*d.max_width) : G_MAXSHORT;
-        geometry.max_height = d.max_height ? logical(*d.max_height) : G_MAXSHORT;
-        hints |= GDK_HINT_MAX_SIZE;
-    }
-    if (hints != 0)
-        gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+    auto hints = size_limit_hints(d);
+    if (hints.mask != 0)
+        gtk_window_set_geometry_hints(window, nullptr, &hints.geometry, hints.mask);
 }
 
 void restrict_window_functions(GtkWidget* widget, gpointer definition_flags)
@@ -57,6 +45,25 @@ void apply_theme(GtkWindow* window, std::optional<Theme> theme)
         *theme == Theme::Dark, nullptr);
 }
 
+}
+
+GeometryHints size_limit_hints(WindowDefinition const& d)
+{
+    GeometryHints hints;
+    int mask = 0;
+    if (d.min_width || d.min_height) {
+        // Each bound applies by itself; an absent one leaves that side free.
+        hints.geometry.min_width = d.min_width ? logical(*d.min_width) : 1;
+        hints.geometry.min_height = d.min_height ? logical(*d.min_height) : 1;
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (d.max_width || d.max_height) {
+        hints.geometry.max_width = d.max_width ? logical(*d.max_width) : G_MAXSHORT;
+        hints.geometry.max_height = d.max_height ? logical(*d.max_height) : G_MAXSHORT;
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    hints.mask = static_cast<GdkWindowHints>(mask);
+    return hints;
 }
 
 void apply_definition(GtkWindow* window, WindowDefinition const& d)

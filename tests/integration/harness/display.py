@@ -4,6 +4,7 @@ D-Bus session bus."""
 import contextlib
 import os
 import selectors
+import signal
 import subprocess
 import time
 
@@ -21,6 +22,7 @@ class XDisplay:
         self.workdir = workdir
         self.bus_address = None
         self.processes = []  # Xvfb, the session bus and openbox, as they start.
+        self.window_manager = None
 
     @property
     def env(self):
@@ -52,6 +54,16 @@ class XDisplay:
     def window_manager_running(self):
         out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
         return "window id #" in out
+
+    @contextlib.contextmanager
+    def window_manager_paused(self):
+        """Holds the window manager stopped: a window's map request waits unanswered, as with a
+        window manager that is slow to manage it. It goes on afterwards, requests queued and all."""
+        os.kill(self.window_manager.pid, signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            os.kill(self.window_manager.pid, signal.SIGCONT)
 
 
 def _read_display_number(fd, process, timeout):
@@ -111,10 +123,42 @@ def _start_openbox(display):
     return process
 
 
-def _start_session_bus(workdir):
+# A session bus that lists no service folders starts no service on demand, the accessibility bus
+# among them: the libraries then log warnings of their own, as on a minimal system without
+# at-spi2-core. TALLYGROVE_TEST_SESSION_BUS=without-services gives every test's display such a bus.
+BUS_WITHOUT_SERVICES = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def _bus_services():
+    return os.environ.get("TALLYGROVE_TEST_SESSION_BUS", "with-services")
+
+
+def _start_session_bus(workdir, services=None):
     """Without a session bus GLib autolaunches one per program, and those daemons outlive the test
-    (they leave its process group); this one is ours to stop."""
-    process = processes.spawn(["dbus-daemon", "--session", "--nofork", "--print-address"],
+    (they leave its process group); this one is ours to stop. services is "with-services" (the
+    system's session bus configuration) or "without-services"; by default the environment says."""
+    services = services or _bus_services()
+    if services == "with-services":
+        configuration = ["--session"]
+    elif services == "without-services":
+        config_file = workdir / "bus-without-services.conf"
+        config_file.write_text(BUS_WITHOUT_SERVICES)
+        configuration = [f"--config-file={config_file}"]
+    else:
+        raise AssertionError(f"session bus {services!r}: expected with-services or without-services")
+    process = processes.spawn(["dbus-daemon", *configuration, "--nofork", "--print-address"],
                               env=processes.base_environment(), stdout=subprocess.PIPE,
                               stderr=workdir / "dbus.log")
     address = processes.read_line(process, START_TIMEOUT)
@@ -132,10 +176,11 @@ def _stop_all(started):
 
 
 @contextlib.contextmanager
-def running_session_bus(workdir):
-    """Yields (process, address) of a session bus of its own, for a display that has none."""
+def running_session_bus(workdir, services=None):
+    """Yields (process, address) of a session bus of its own, for a display that has none or for a
+    program that is to meet another kind (services as for _start_session_bus)."""
     workdir.mkdir(parents=True, exist_ok=True)
-    bus, address = _start_session_bus(workdir)
+    bus, address = _start_session_bus(workdir, services)
     try:
         yield bus, address
     finally:
@@ -156,7 +201,8 @@ def running_display(workdir):
                    describe=f"Xvfb on {name} to answer xdpyinfo")
         bus, display.bus_address = _start_session_bus(workdir)
         started.append(bus)
-        started.append(_start_openbox(display))
+        display.window_manager = _start_openbox(display)
+        started.append(display.window_manager)
         yield display
     finally:
         _stop_all(started)

@@ -8,6 +8,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from . import processes, xwindows
+from .reports import program_reports
 from .waiting import wait_until
 
 WINDOW_TIMEOUT = 30.0
@@ -90,7 +91,12 @@ class Program:
         return self.stdout_path.read_text(errors="replace")
 
     def stderr(self):
+        """Everything on standard error, the libraries' log lines included: for diagnostics."""
         return self.stderr_path.read_text(errors="replace")
+
+    def reports(self):
+        """The program's own report lines on standard error (harness/reports.py)."""
+        return program_reports(self.stderr())
 
     def diagnostics(self):
         """What a failure message should show about this run."""

@@ -4,6 +4,10 @@ import re
 import subprocess
 from dataclasses import dataclass
 
+from Xlib import X
+from Xlib import display as xlib_display
+from Xlib.protocol import event as xlib_event
+
 from . import processes
 
 # xdotool walks every window on the screen; one destroyed during the walk makes Xlib abort it with
@@ -49,6 +53,15 @@ def windows_of_pid(display, pid):
     return [w for w in managed_windows(display) if w in candidates]
 
 
+def toplevels_named(display, pid, title):
+    """A process's windows of this exact title, whether mapped and managed or not yet."""
+    out = display.run("xdotool", "search", "--all", "--pid", str(pid), "--name", f"^{re.escape(title)}$",
+                      check=False)
+    # xdotool matches names without regard to case, and GTK's hidden leader window bears the
+    # program's name in lower case.
+    return [int(w) for w in out.split() if window_title(display, int(w)) == title]
+
+
 def window_title(display, wid):
     """_NET_WM_NAME, or WM_NAME for a client that sets only that; None when it has neither."""
     for atom in ("_NET_WM_NAME", "WM_NAME"):
@@ -90,3 +103,18 @@ def is_viewable(display, wid):
 def close_window(display, wid):
     """Asks the window to close the way a user's close button does (_NET_CLOSE_WINDOW)."""
     display.run("wmctrl", "-i", "-c", hex(wid))
+
+
+def send_delete_request(display, wid):
+    """Sends the client the WM_DELETE_WINDOW message that a window manager sends on a close request,
+    straight to the window: it arrives also while no window manager manages the window."""
+    connection = xlib_display.Display(display.name)
+    try:
+        window = connection.create_resource_object("window", wid)
+        message = xlib_event.ClientMessage(
+            window=window, client_type=connection.intern_atom("WM_PROTOCOLS"),
+            data=(32, [connection.intern_atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(message, event_mask=X.NoEventMask)
+        connection.sync()
+    finally:
+        connection.close()

@@ -127,7 +127,7 @@ TEST(WindowRestore, RunsTheStepsInOrderAndStopsAtTheFirstFailure)
             cache.replace_all({ { "main", *row.stored } });
         RestoreGuard guard;
 
-        auto outcome = restore_window(*window, PlacementMask(row.mask), { cache, guard, services });
+        auto outcome = restore_window(*window, PlacementMask(row.mask), { cache, guard, services }, WhenGuardHeld::Wait);
 
         EXPECT_EQ(window->calls(), row.calls);
         EXPECT_EQ(cache.find("main"), row.stored_after);
@@ -150,7 +150,7 @@ TEST(WindowRestore, ReportsEachStepAndWhatItAskedOfTheWindow)
     cache.replace_all({ { "main", changed([](auto& r) { r.maximized = true; }) } });
     RestoreGuard guard;
 
-    auto outcome = restore_window(*window, PlacementMask::all(), { cache, guard, services });
+    auto outcome = restore_window(*window, PlacementMask::all(), { cache, guard, services }, WhenGuardHeld::Wait);
 
     EXPECT_EQ(outcome.kind, RestoreOutcome::Kind::AppliedRecord);
     EXPECT_EQ(outcome.completed,
@@ -200,7 +200,7 @@ TEST(WindowRestore, HoldsTheRestoreGuardWhileItTalksToTheWindow)
     cache.replace_all({ { "main", resting } });
     RestoreGuard guard;
     GuardWatchingWindow window(guard);
-    auto outcome = restore_window(window, PlacementMask::all(), { cache, guard, services });
+    auto outcome = restore_window(window, PlacementMask::all(), { cache, guard, services }, WhenGuardHeld::Wait);
     EXPECT_TRUE(outcome.result().ok());
     EXPECT_TRUE(window.held_during_command);
     EXPECT_FALSE(guard.is_held());

@@ -58,14 +58,29 @@ struct MessageCase {
 TEST_F(WindowStateOperationsTest, AnswersWithTheExactMessages)
 {
     services.open("main");
+    // Every argument's presence and type is checked before any value: a
+    // missing or mistyped argument is refused before the operation runs, and
+    // the flags value comes before the window lookup.
     MessageCase const cases[] = {
         { "save, flags 64", "save_window_state", { { "flags", 64 } }, "Invalid state flags bits: 64" },
         { "save, largest flags", "save_window_state", { { "flags", 4294967295u } },
             "Invalid state flags bits: 4294967295" },
         { "restore, flags 70 before the unknown label", "restore_state", { { "label", "nope" }, { "flags", 70 } },
             "Invalid state flags bits: 70" },
-        { "restore, flags 70 before the missing label", "restore_state", { { "flags", 70 } },
-            "Invalid state flags bits: 70" },
+        { "restore, the missing label before flags 70", "restore_state", { { "flags", 70 } },
+            "invalid arguments: label is required" },
+        { "restore, the mistyped label before flags 70", "restore_state", { { "label", 5 }, { "flags", 70 } },
+            "invalid argument label: expected a string" },
+        { "restore, the missing label before mistyped flags", "restore_state", { { "flags", "63" } },
+            "invalid arguments: label is required" },
+        { "restore, mistyped flags before the unknown label", "restore_state", { { "label", "nope" }, { "flags", -1 } },
+            "invalid argument flags: expected an unsigned 32-bit integer" },
+        { "restore, flags beyond 32 bits before the unknown label", "restore_state",
+            { { "label", "nope" }, { "flags", 4294967296u } },
+            "invalid argument flags: expected an unsigned 32-bit integer" },
+        { "restore, null arguments: the label is missing", "restore_state", nullptr,
+            "invalid arguments: label is required" },
+        { "restore, arguments not an object", "restore_state", Json::array(), "invalid arguments: expected an object" },
         { "restore, unknown label", "restore_state", { { "label", "nope" } },
             "Couldn't find window with label: nope" },
         { "restore, unknown label with flags", "restore_state", { { "label", "side" }, { "flags", 63 } },
