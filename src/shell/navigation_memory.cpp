@@ -33,7 +33,7 @@ std::optional<NavigationStart> NavigationFacts::find(std::string_view address) c
     return found->start;
 }
 
-void DroppedLinks::mark(std::vector<std::string> const& addresses, Clock::time_point now)
+void ChosenLinks::mark(std::vector<std::string> const& addresses, Clock::time_point now)
 {
     m_keys.clear();
     for (auto const& address : addresses)
@@ -41,11 +41,11 @@ void DroppedLinks::mark(std::vector<std::string> const& addresses, Clock::time_p
     m_marked_at = now;
 }
 
-bool DroppedLinks::take(std::string_view address, Clock::time_point now)
+bool ChosenLinks::take(std::string_view address, Clock::time_point now)
 {
     if (m_keys.empty())
         return false;
-    if (now - m_marked_at > lifetime) {
+    if (now - m_marked_at > m_lifetime) {
         m_keys.clear();
         return false;
     }

@@ -38,19 +38,29 @@ private:
     std::deque<Entry> m_entries;
 };
 
-// Links the user dropped onto the page, until the engine navigates to one.
-// A link dropped into a field navigates nowhere, so a mark lasts only a few
-// seconds and a later drop replaces it.
-class DroppedLinks {
+// Links the user chose outside the page's own events (dropped onto it, or
+// picked in its context menu), until the engine navigates to one. A link
+// dropped into a field, or a menu closed without a choice, navigates
+// nowhere, so a mark lasts only a while and a later one replaces it.
+class ChosenLinks {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr Clock::duration lifetime = std::chrono::seconds(5);
+    // Long enough for the engine to act on a drop.
+    static constexpr Clock::duration drop_lifetime = std::chrono::seconds(5);
+    // Long enough for a user to read a menu.
+    static constexpr Clock::duration menu_lifetime = std::chrono::seconds(60);
+
+    explicit ChosenLinks(Clock::duration lifetime)
+        : m_lifetime(lifetime)
+    {
+    }
 
     void mark(std::vector<std::string> const& addresses, Clock::time_point now);
     // Whether `address` was dropped a moment ago; the mark is used up.
     bool take(std::string_view address, Clock::time_point now);
 
 private:
+    Clock::duration m_lifetime;
     std::vector<std::string> m_keys;
     Clock::time_point m_marked_at {};
 };

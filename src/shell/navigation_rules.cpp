@@ -135,16 +135,10 @@ Verdict judge_main_frame_response(MainFrameResponse const& response, permissions
 {
     if (address_kind(response.address) != AddressKind::Web || is_own(response.address, rules))
         return Verdict::Show;
-    if (!response.load_start)
-        return Verdict::Show;
-    auto const& start = *response.load_start;
-    if (!user_asked_for(start) || address_kind(start.address) != AddressKind::Web)
-        return Verdict::Show;
-    // Began at the application: a redirect took it out, as a sign-in does.
-    if (is_own(start.address, rules))
+    if (!response.navigation || !user_asked_for(*response.navigation))
         return Verdict::Show;
     // A page of the site on screen: the user is going through its flow.
-    if (same_origin(start.address, response.shown_address))
+    if (same_origin(response.address, response.shown_address))
         return Verdict::Show;
     return Verdict::HandOn;
 }

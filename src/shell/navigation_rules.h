@@ -85,19 +85,19 @@ Verdict judge_new_window(NavigationStart const& start);
 struct MainFrameResponse {
     // The address whose response has come.
     std::string address;
-    // The navigation that began the main frame's load, before any redirect;
-    // unknown when the engine started it without asking.
-    std::optional<NavigationStart> load_start;
+    // The navigation to that address as the engine asked about it; unknown
+    // when it asked about none.
+    std::optional<NavigationStart> navigation;
     // The address of the page the view shows now.
     std::string shown_address;
 };
 
 // The main frame's response to a web address. It is handed on when the user
-// asked for a page of another site than the application's and than the one
-// on screen; then `load_start->address` is what the browser should open.
-// A load that a redirect took elsewhere stays when it began at the
-// application (a sign-in's way out and back) and leaves when it began at
-// another site (a shortened or moved address).
+// asked for this very address (not a redirect to it) and it belongs to
+// another site than the application's and than the one on screen. So a
+// sign-in that the application's link starts, and that redirects out and
+// back, stays in the view; and so does a link to another site that
+// redirects, since the engine does not say which click a redirect follows.
 Verdict judge_main_frame_response(MainFrameResponse const& response, permissions::OriginRules const& rules);
 
 // Whether the view shows a page that is not the application's own, for the

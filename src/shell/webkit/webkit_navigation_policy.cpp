@@ -63,11 +63,12 @@ NavigationPolicy::NavigationPolicy(WebKitWebView* view, ViewBars& bars, Navigati
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this),
         g_signal_connect(view, "create", G_CALLBACK(on_create), this),
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this),
+        g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this),
     };
     // A dropped link reaches the engine like a navigation that nobody asked
     // for; the drop marks it, so that it counts as the click it stands for.
     set_drop_view_link_handler(GTK_WIDGET(view), [this](std::vector<std::string> const& links) {
-        m_dropped.mark(links, DroppedLinks::Clock::now());
+        m_dropped.mark(links, ChosenLinks::Clock::now());
     });
 }
 
@@ -119,6 +120,20 @@ void NavigationPolicy::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gp
     guard_callback("following the page's load", [&] { static_cast<NavigationPolicy*>(data)->load_changed(event); });
 }
 
+gboolean NavigationPolicy::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+    gpointer data)
+{
+    guard_callback("noting the link of a context menu", [&] {
+        // The menu's "Open Link in New Window" reaches the engine without a
+        // gesture; the link under the pointer is the one the user chose.
+        if (webkit_hit_test_result_context_is_link(hit))
+            static_cast<NavigationPolicy*>(data)->m_menu_links.mark(
+                { text_or_empty(webkit_hit_test_result_get_link_uri(hit)) }, ChosenLinks::Clock::now());
+    });
+    // The engine's own menu shows as it is.
+    return FALSE;
+}
+
 NavigationStart NavigationPolicy::start_of(WebKitNavigationAction* action)
 {
     auto* request = webkit_navigation_action_get_request(action);
@@ -128,7 +143,10 @@ NavigationStart NavigationPolicy::start_of(WebKitNavigationAction* action)
     start.method = method_of(request);
     start.user_gesture = webkit_navigation_action_is_user_gesture(action);
     start.redirect = webkit_navigation_action_is_redirect(action);
-    start.dropped_link = m_dropped.take(start.address, DroppedLinks::Clock::now());
+    auto now = ChosenLinks::Clock::now();
+    start.dropped_link = m_dropped.take(start.address, now);
+    if (m_menu_links.take(start.address, now))
+        start.user_gesture = true;
     return start;
 }
 
@@ -162,16 +180,16 @@ bool NavigationPolicy::main_frame_response(WebKitPolicyDecision* decision)
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
         return false;
+    auto seen_address = text_or_empty(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
     MainFrameResponse seen {
-        .address = text_or_empty(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))),
-        .load_start = m_load_start,
+        .address = seen_address,
+        .navigation = m_facts.find(seen_address),
         .shown_address = m_shown_address,
     };
     if (judge_main_frame_response(seen, m_setup.origins) != Verdict::HandOn)
         return false;
     webkit_policy_decision_ignore(decision);
-    // The address the user asked for; the browser follows its redirects itself.
-    hand_to_system(GTK_WIDGET(m_view), seen.load_start->address);
+    hand_to_system(GTK_WIDGET(m_view), seen.navigation->address);
     return true;
 }
 
@@ -192,23 +210,11 @@ void NavigationPolicy::carry_out(Verdict verdict, NavigationStart const& start)
 void NavigationPolicy::load_changed(WebKitLoadEvent event)
 {
     auto address = text_or_empty(webkit_web_view_get_uri(m_view));
-    switch (event) {
-    case WEBKIT_LOAD_STARTED:
-        // These events are the main frame's own: its load began with the
-        // navigation last asked about for this address.
-        m_load_start = m_facts.find(address);
+    if (event != WEBKIT_LOAD_COMMITTED)
         return;
-    case WEBKIT_LOAD_REDIRECTED:
-    case WEBKIT_LOAD_FINISHED:
-        // A load that ended without a page changes nothing on screen; the
-        // next one replaces its start.
-        return;
-    case WEBKIT_LOAD_COMMITTED:
-        m_load_start.reset();
-        m_shown_address = address;
-        m_bar.show_site(shows_other_site(address, m_setup.origins) ? site_name(address) : std::string());
-        return;
-    }
+    // Only now does the view's address change for a load that a page began.
+    m_shown_address = address;
+    m_bar.show_site(shows_other_site(address, m_setup.origins) ? site_name(address) : std::string());
 }
 
 }

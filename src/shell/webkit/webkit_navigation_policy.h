@@ -8,11 +8,11 @@
 // The engine asks about a navigation before it loads, but does not say
 // there which frame navigates; only the response of the main frame's
 // document carries that flag. So the facts of each navigation (the cause,
-// the user's gesture, whether a redirect brought it) are recorded when it
-// is asked about, the main frame's load is matched to them when it starts,
-// and the decision waits for the main frame's response. The other site sees
-// the request once from the view, whose answer is dropped, and once more
-// from the browser.
+// the user's gesture, whether a redirect brought it) are recorded by address
+// when it is asked about, and the decision waits for the main frame's
+// response, which finds them by its address. The other site sees the request
+// once from the view, whose answer is dropped, and once more from the
+// browser.
 
 #include "shell/gtk/engine.h"
 #include "shell/navigation_memory.h"
@@ -45,6 +45,8 @@ private:
         gpointer self);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+        gpointer self);
 
     NavigationStart start_of(WebKitNavigationAction* action);
     bool navigation_action(WebKitPolicyDecision* decision);
@@ -57,9 +59,8 @@ private:
     NavigationSetup m_setup;
     OtherSiteBar m_bar;
     NavigationFacts m_facts;
-    DroppedLinks m_dropped;
-    // What began the main frame's current load, from its start to its end.
-    std::optional<NavigationStart> m_load_start;
+    ChosenLinks m_dropped { ChosenLinks::drop_lifetime };
+    ChosenLinks m_menu_links { ChosenLinks::menu_lifetime };
     std::string m_shown_address;
     std::vector<gulong> m_handlers;
 };

@@ -34,6 +34,14 @@ NavigationStart click(std::string address)
     return start;
 }
 
+// The engine reports each redirect of a load as a navigation of its own.
+NavigationStart redirected(std::string address)
+{
+    auto start = click(std::move(address));
+    start.redirect = true;
+    return start;
+}
+
 NavigationStart dropped(std::string address)
 {
     auto start = scripted(std::move(address));
@@ -171,7 +179,7 @@ namespace {
 struct ResponseCase {
     char const* name;
     char const* address;
-    std::optional<NavigationStart> load_start;
+    std::optional<NavigationStart> navigation;
     char const* shown;
     Verdict expected;
 };
@@ -183,7 +191,7 @@ class MainFrameResponseRule : public testing::TestWithParam<ResponseCase> { };
 TEST_P(MainFrameResponseRule, DivertsOnlyWhatTheUserAskedOfOtherSites)
 {
     auto const& c = GetParam();
-    EXPECT_EQ(judge_main_frame_response({ c.address, c.load_start, c.shown }, app_rules()), c.expected);
+    EXPECT_EQ(judge_main_frame_response({ c.address, c.navigation, c.shown }, app_rules()), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MainFrameResponseRule,
@@ -205,13 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFrameResponseRule,
         ResponseCase { "scripted_to_other_site", "https://b.example/", scripted("https://b.example/"), app, Show },
         ResponseCase { "unknown_start", "https://b.example/", std::nullopt, app, Show },
         // A sign-in: the application's link, redirected to the provider.
-        ResponseCase { "own_link_redirected_away", "https://id.example/login", click("https://app.example/login"), app,
-            Show },
-        // A moved or shortened address of another site still leaves.
-        ResponseCase { "other_link_redirected_elsewhere", "https://www.b.example/", click("https://b.example/"), app,
-            HandOn },
-        ResponseCase { "other_link_redirected_home", "https://app.example/", click("https://b.example/back"), app,
-            Show },
+        ResponseCase { "redirected_after_a_click", "https://id.example/login", redirected("https://id.example/login"),
+            app, Show },
+        ResponseCase { "redirected_home", "https://app.example/", redirected("https://app.example/"), app, Show },
         ResponseCase { "click_within_the_site_on_screen", "https://id.example/help", click("https://id.example/help"),
             "https://id.example/login", Show },
         ResponseCase { "click_from_that_site_to_a_third", "https://c.example/", click("https://c.example/"),
@@ -220,7 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainFrameResponseRule,
         ResponseCase { "other_port", "https://app.example:8444/", click("https://app.example:8444/"), app, HandOn },
         ResponseCase { "default_port_written_out", "https://app.example:443/x", click("https://app.example:443/x"),
             app, Show },
-        ResponseCase { "data_document", "data:text/html,hi", click("data:text/html,hi"), app, Show }),
+        ResponseCase { "data_document", "data:text/html,hi", click("data:text/html,hi"), app, Show },
+        ResponseCase { "click_from_another_site_back_home", "https://app.example/", click("https://app.example/"),
+            "https://id.example/", Show }),
     [](auto const& info) { return std::string(info.param.name); });
 
 TEST(OtherSite, BarNamesTheSite)
@@ -263,11 +269,11 @@ TEST(NavigationFactsMemory, ForgetsTheOldestBeyondItsCapacity)
     EXPECT_TRUE(facts.find("https://last.example/"));
 }
 
-TEST(DroppedLinksMemory, MarksOneNavigationForAFewSeconds)
+TEST(ChosenLinksMemory, MarksOneNavigationForAFewSeconds)
 {
-    using Clock = DroppedLinks::Clock;
+    using Clock = ChosenLinks::Clock;
     Clock::time_point t0 {};
-    DroppedLinks dropped;
+    ChosenLinks dropped(ChosenLinks::drop_lifetime);
     EXPECT_FALSE(dropped.take("https://b.example/", t0));
 
     dropped.mark({ "https://b.example" }, t0);
@@ -277,7 +283,7 @@ TEST(DroppedLinksMemory, MarksOneNavigationForAFewSeconds)
     EXPECT_FALSE(dropped.take("https://b.example/", t0 + std::chrono::seconds(1)));
 
     dropped.mark({ "https://b.example/" }, t0);
-    EXPECT_FALSE(dropped.take("https://b.example/", t0 + DroppedLinks::lifetime + std::chrono::seconds(1)));
+    EXPECT_FALSE(dropped.take("https://b.example/", t0 + ChosenLinks::drop_lifetime + std::chrono::seconds(1)));
 
     // A later drop replaces the earlier one.
     dropped.mark({ "https://b.example/" }, t0);
