@@ -24,6 +24,11 @@ enum class ProfileKind { Persistent, Ephemeral };
 
 struct ViewSettings {
     std::string start_address;
+    // The address whose origin is the application's own: a page of any other
+    // origin is another site to the view.
+    std::string frontend_address;
+    // The application's name as the user knows it, for the words we show.
+    std::string application_name;
     ProfileKind profile { ProfileKind::Persistent };
     // Where a persistent profile lives; empty means the engine's own default.
     std::optional<std::filesystem::path> profile_folder;

@@ -30,6 +30,8 @@ public:
 
 struct WindowEnvironment {
     AppIdentity const& identity;
+    // Pages under it are the application's own.
+    Url const& frontend_address;
     DefaultWindowIcon const& default_icon;
     Engine& engine;
     std::shared_ptr<LoopDispatcher> dispatcher;

@@ -36,6 +36,15 @@ struct StrvFree {
 };
 using StrvHandle = std::unique_ptr<gchar*, StrvFree>;
 
+std::vector<std::string> addresses(GtkSelectionData* selection)
+{
+    StrvHandle uris(gtk_selection_data_get_uris(selection));
+    std::vector<std::string> found;
+    for (gchar** uri = uris.get(); uri != nullptr && *uri != nullptr; ++uri)
+        found.emplace_back(*uri);
+    return found;
+}
+
 std::optional<std::vector<std::string>> local_files(GtkSelectionData* selection)
 {
     StrvHandle uris(gtk_selection_data_get_uris(selection));
@@ -73,6 +82,7 @@ public:
     ~DropRouter() { reset(); }
 
     void set_handler(FileDragHandler handler) { m_handler = std::move(handler); }
+    void set_link_handler(DroppedLinksHandler handler) { m_link_handler = std::move(handler); }
 
     // Each returns whether the drag event is ours; the engine sees the rest.
     bool motion(GdkDragContext* context, Point at);
@@ -87,17 +97,21 @@ private:
     void hand_to_engine(GdkDragContext* context);
     void request(GdkDragContext* context, Awaited purpose, guint time);
     void emit(DragPhase phase, std::vector<std::string> paths, Point at);
+    void mark_dropped_links();
     void cancel_deferred_leave();
     void reset();
 
     GtkWidget* m_view;
     FileDragHandler m_handler;
+    DroppedLinksHandler m_link_handler;
     GObjectHandle<GdkDragContext> m_context;
     DragOwner m_owner { DragOwner::Unknown };
     Awaited m_awaited { Awaited::Nothing };
     Point m_last_motion;
     std::optional<Point> m_drop;
     std::vector<std::string> m_paths;
+    // The addresses of a drag that the engine takes.
+    std::vector<std::string> m_links;
     bool m_left { false };
     guint m_deferred_leave { 0 };
 };
@@ -185,7 +199,7 @@ bool DropRouter::motion(GdkDragContext* context, Point at)
     m_left = false;
     switch (m_owner) {
     case DragOwner::Unknown:
-        if (!m_handler || !offers_addresses(context)) {
+        if ((!m_handler && !m_link_handler) || !offers_addresses(context)) {
             m_owner = DragOwner::Engine;
             return false;
         }
@@ -254,6 +268,7 @@ bool DropRouter::drop(GdkDragContext* context, Point at)
         m_drop = at;
         return true;
     case DragOwner::Engine:
+        mark_dropped_links();
         return false;
     }
     return false;
@@ -285,7 +300,8 @@ bool DropRouter::data_received(GdkDragContext* context, Point at, GtkSelectionDa
 void DropRouter::decide(GdkDragContext* context, GtkSelectionData* selection)
 {
     auto files = local_files(selection);
-    if (!files) {
+    if (!files || !m_handler) {
+        m_links = addresses(selection);
         hand_to_engine(context);
         return;
     }
@@ -319,8 +335,16 @@ void DropRouter::hand_to_engine(GdkDragContext* context)
     auto drop = m_drop;
     gboolean handled = FALSE;
     g_signal_emit_by_name(m_view, "drag-motion", context, motion.x, motion.y, motion.time, &handled);
-    if (drop)
+    if (drop) {
+        mark_dropped_links();
         g_signal_emit_by_name(m_view, "drag-drop", context, drop->x, drop->y, drop->time, &handled);
+    }
+}
+
+void DropRouter::mark_dropped_links()
+{
+    if (m_link_handler && !m_links.empty())
+        m_link_handler(m_links);
 }
 
 void DropRouter::request(GdkDragContext* context, Awaited purpose, guint time)
@@ -360,6 +384,7 @@ void DropRouter::reset()
     m_awaited = Awaited::Nothing;
     m_drop.reset();
     m_paths.clear();
+    m_links.clear();
     m_left = false;
 }
 
@@ -376,6 +401,12 @@ void set_drop_view_file_handler(GtkWidget* view, FileDragHandler handler)
 {
     if (auto* router = router_of(view))
         router->set_handler(std::move(handler));
+}
+
+void set_drop_view_link_handler(GtkWidget* view, DroppedLinksHandler handler)
+{
+    if (auto* router = router_of(view))
+        router->set_link_handler(std::move(handler));
 }
 
 }

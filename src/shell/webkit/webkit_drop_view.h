@@ -23,4 +23,10 @@ GtkWidget* new_drop_view(char const* first_property, ...) G_GNUC_NULL_TERMINATED
 // gives them back to the engine.
 void set_drop_view_file_handler(GtkWidget* view, FileDragHandler handler);
 
+// Told the addresses of a drop that is not all files, just before the engine
+// takes it; a link dropped onto the page then navigates without any gesture
+// of the user's in the engine's eyes.
+using DroppedLinksHandler = std::function<void(std::vector<std::string> const&)>;
+void set_drop_view_link_handler(GtkWidget* view, DroppedLinksHandler handler);
+
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+// Handing an address to the system: the user's default browser for web
+// addresses, the mail or telephone program for mailto: and tel:. Through
+// GIO's defaults for the user's desktop, never a shell command.
+
+#include "shell/navigation_rules.h"
+
+#include <gtk/gtk.h>
+#include <string>
+
+namespace tallygrove::shell {
+
+// Opens `address` with the system's handler for its scheme, on the screen
+// of `view`. A failure is reported on standard error by its scheme alone.
+void hand_to_system(GtkWidget* view, std::string const& address);
+
+// One line on standard error for an address that nobody opens. It names the
+// scheme and why, never the address, which may carry what the user typed.
+void report_refusal(NavigationStart const& refused);
+
+}
