@@ -102,7 +102,8 @@ def test_permissive_grant_lets_the_same_requests_through(launch, build_config, s
     program = launch(build_config.binary("program_permissive"))
     wid = program.wait_window()
     compare(outcomes_of_a_whole_run(program, standin), PERMISSIVE)
-    program.wait_title(wid, "Changed by the page")
+    # The small title went as a message, then the large one over the protocol: the last one stands.
+    program.wait_title(wid, "Tallygrove" * 20000)
 
 
 @pytest.mark.standin_options("--root-page", "bridge.html", "--extra-port", "8444")
