@@ -24,6 +24,11 @@ enum class ProfileKind { Persistent, Ephemeral };
 
 struct ViewSettings {
     std::string start_address;
+    // Pages whose origin is this address's are the application's own; every
+    // other origin is some other site shown in the view.
+    std::optional<Url> frontend_address;
+    // How the view names the application to the user (in its questions).
+    std::string application_name;
     ProfileKind profile { ProfileKind::Persistent };
     // Where a persistent profile lives; empty means the engine's own default.
     std::optional<std::filesystem::path> profile_folder;

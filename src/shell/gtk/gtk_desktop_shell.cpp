@@ -207,7 +207,8 @@ void DesktopShell::on_engine_fault(EngineFault const& fault)
 Result<void> DesktopShell::create_window(WindowDefinition const& definition)
 {
     auto window = DesktopWindow::create(definition,
-        WindowEnvironment { m_configuration.identity, m_configuration.default_window_icon, *engine(), m_dispatcher, *this, m_page_events });
+        WindowEnvironment { m_configuration.identity, m_configuration.build.frontend_address,
+            m_configuration.default_window_icon, *engine(), m_dispatcher, *this, m_page_events });
     if (!window)
         return window.error();
     {

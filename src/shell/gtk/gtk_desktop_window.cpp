@@ -85,7 +85,7 @@ void DesktopWindow::release_widgets()
 Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition const& definition,
     WindowEnvironment environment)
 {
-    auto settings = prepare_view_settings(definition, environment.identity);
+    auto settings = prepare_view_settings(definition, environment.identity, environment.frontend_address);
     if (!settings)
         return settings.error();
     settings.value().page_scripts.push_back(window_module_page_script());

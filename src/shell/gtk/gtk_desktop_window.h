@@ -29,6 +29,7 @@ public:
 
 struct WindowEnvironment {
     AppIdentity const& identity;
+    Url const& frontend_address;
     DefaultWindowIcon const& default_icon;
     Engine& engine;
     std::shared_ptr<LoopDispatcher> dispatcher;

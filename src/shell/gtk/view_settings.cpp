@@ -44,7 +44,8 @@ Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefini
 
 }
 
-Result<ViewSettings> prepare_view_settings(WindowDefinition const& d, AppIdentity const& identity)
+Result<ViewSettings> prepare_view_settings(WindowDefinition const& d, AppIdentity const& identity,
+    Url const& frontend_address)
 {
     auto address = start_address_of(d);
     if (!address)
@@ -52,6 +53,8 @@ Result<ViewSettings> prepare_view_settings(WindowDefinition const& d, AppIdentit
 
     ViewSettings settings;
     settings.start_address = std::move(address).value();
+    settings.frontend_address = frontend_address;
+    settings.application_name = identity.product_name;
     settings.scripts_enabled = !d.javascript_disabled;
     settings.developer_tools = d.devtools.value_or(false);
     settings.zoom_enabled = d.zoom_hotkeys_enabled;

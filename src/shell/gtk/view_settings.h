@@ -11,6 +11,6 @@ namespace tallygrove::shell {
 // when it does not exist yet. Fails when the start address is not one this
 // shell can show or the profile folder cannot be created.
 [[nodiscard]] Result<ViewSettings> prepare_view_settings(WindowDefinition const& definition,
-    AppIdentity const& identity);
+    AppIdentity const& identity, Url const& frontend_address);
 
 }
