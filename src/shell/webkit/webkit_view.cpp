@@ -15,6 +15,8 @@ WebKitView::WebKitView(GObjectHandle<WebKitWebView> view)
 WebKitView::~WebKitView()
 {
     m_process_watch.reset();
+    // Cancels what is still running, before the view goes.
+    m_downloads.reset();
     m_messages.reset();
     if (m_scheme != nullptr)
         m_scheme->remove_view(m_view.get());
@@ -70,6 +72,7 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
         webkit_web_view_set_background_color(raw, &rgba);
     }
     view->connect_bridge(bridge);
+    view->m_downloads = std::make_unique<WebKitDownloads>(raw, view->m_bars);
     add_page_scripts(raw, settings.page_scripts);
     view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, std::move(on_fault));
     webkit_web_view_load_uri(raw, settings.start_address.c_str());

@@ -4,6 +4,7 @@
 #include "shell/gtk/glib_handles.h"
 #include "shell/webkit/webkit_bridge_messages.h"
 #include "shell/webkit/webkit_bridge_scheme.h"
+#include "shell/webkit/webkit_downloads.h"
 #include "shell/webkit/webkit_process_watch.h"
 #include "shell/webkit/webkit_view_bars.h"
 
@@ -39,6 +40,7 @@ private:
     gulong m_zoom_lock { 0 };
     BridgeScheme* m_scheme { nullptr };
     std::unique_ptr<BridgeMessageLink> m_messages;
+    std::unique_ptr<WebKitDownloads> m_downloads;
     // After the view, so that it goes first.
     std::unique_ptr<WebProcessWatch> m_process_watch;
 };
