@@ -17,6 +17,7 @@ WebKitView::~WebKitView()
     m_process_watch.reset();
     // Cancels what is still running, before the view goes.
     m_downloads.reset();
+    m_permission_requests.reset();
     m_messages.reset();
     if (m_scheme != nullptr)
         m_scheme->remove_view(m_view.get());
@@ -73,6 +74,9 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
     }
     view->connect_bridge(bridge);
     view->m_downloads = std::make_unique<WebKitDownloads>(raw, view->m_bars);
+    view->m_permission_requests = std::make_unique<WebKitPermissionRequests>(raw,
+        permissions::OriginRules { .frontend_address = settings.frontend_address, .custom_protocols = {} },
+        settings.application_name, site_permission_memory_of(context));
     add_page_scripts(raw, settings.page_scripts);
     view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, std::move(on_fault));
     webkit_web_view_load_uri(raw, settings.start_address.c_str());
