@@ -3,19 +3,19 @@ ours; an allowed notification reaches the desktop's notification service; the an
 restart. Any other origin in the view is refused without a question, and so is a frame of another
 origin inside the application's page."""
 
-import contextlib
 import json
 import subprocess
+from pathlib import Path
 
 import pytest
 
-from harness import processes, xwindows
+from harness import processes
 from harness.standin import event_is
 from harness.waiting import wait_until
 from harness.window_state import IDENTIFIER
 
 DIALOG_TITLE = "Permission for Tallygrove"
-SERVER = "harness/notification_server.py"
+SERVER = Path(__file__).resolve().parent / "harness" / "notification_server.py"
 
 
 class NotificationServer:
