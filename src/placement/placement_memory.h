@@ -6,7 +6,7 @@
 // window services.
 
 #include "base/result.h"
-#include "placement/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "placement/placement_cache.h"
 #include "placement/window_restore.h"
 #include "shell/window_event.h"

@@ -24,4 +24,15 @@ std::optional<std::filesystem::path> roaming_config_folder()
     return absolute_or_empty(g_get_user_config_dir());
 }
 
+std::optional<std::filesystem::path> download_folder()
+{
+    if (auto named = absolute_or_empty(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)))
+        return named;
+    // Without a user-dirs.dirs entry GLib has no answer; the folder that
+    // desktops create by that name is where a user looks first.
+    if (auto home = absolute_or_empty(g_get_home_dir()))
+        return *home / "Downloads";
+    return std::nullopt;
+}
+
 }

@@ -16,4 +16,9 @@ std::optional<std::filesystem::path> local_data_folder();
 // $XDG_CONFIG_HOME, else ~/.config; empty when neither can be found.
 std::optional<std::filesystem::path> roaming_config_folder();
 
+// The user's download folder as the desktop names it (XDG_DOWNLOAD_DIR in
+// user-dirs.dirs), else ~/Downloads; empty when no home folder is known.
+// It may not exist yet.
+std::optional<std::filesystem::path> download_folder();
+
 }

@@ -87,6 +87,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             self._send(302, b"", None, [("Location", target)])
             return
+        if path.startswith("/download"):
+            self._send_download(urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query))
+            return
         file = self._site_file(path)
         if file is None:
             self._send(404, b"not found\n", "text/plain; charset=utf-8")
@@ -128,6 +131,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
         })
         self._send(204, b"", None)
 
+    def _send_download(self, query):
+        """A file to download. name: sent as an attachment under that name (else the address names
+        it); type: its content type; size: its length; mark: a text its bytes repeat, so that two
+        downloads of one name can be told apart; cut=1: the connection drops half way; hold=1:
+        half is sent, and the rest never comes while the server runs."""
+        def one(key, default=None):
+            return query.get(key, [default])[0]
+        size = int(one("size", "65536"))
+        mark = (one("mark", "tallygrove") + "\n").encode()
+        body = (mark * (size // len(mark) + 1))[:size]
+        self.send_response(200)
+        self.send_header("Cache-Control", "no-store")
+        self.send_header("Content-Type", one("type", "application/octet-stream"))
+        name = one("name")
+        if name:
+            self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        if one("cut") != "1" and one("hold") != "1":
+            self.wfile.write(body)
+            return
+        self.wfile.write(body[:size // 2])
+        self.wfile.flush()
+        if one("hold") == "1":
+            self.server.stopping.wait()
+        # Without the rest, and without a clean end: the client sees the transfer break off.
+        self.close_connection = True
+        self.connection.shutdown(socket.SHUT_RDWR)
+
     def _site_file(self, path):
         if path == "/" and self.server.root_page:
             name = self.server.root_page
@@ -163,6 +195,8 @@ class TlsServer(http.server.ThreadingHTTPServer):
         self.log = log
         self.accept_drops = accept_drops
         self.root_page = root_page
+        # Set when the server stops, for responses that are held open until then.
+        self.stopping = threading.Event()
         super().__init__(address, Handler)
 
     def server_bind(self):
@@ -248,6 +282,7 @@ def main():
     print(f"ready https://localhost:{args.port}/", flush=True)
     signal.sigwait(stop_signals)
     for server in servers:
+        server.stopping.set()
         server.shutdown()
         server.server_close()
     log.close()

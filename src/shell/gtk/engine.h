@@ -24,10 +24,10 @@ enum class ProfileKind { Persistent, Ephemeral };
 
 struct ViewSettings {
     std::string start_address;
-    // The address whose origin is the application's own: a page of any other
-    // origin is another site to the view.
-    std::string frontend_address;
-    // The application's name as the user knows it, for the words we show.
+    // Pages whose origin is this address's are the application's own; every
+    // other origin is some other site shown in the view.
+    std::optional<Url> frontend_address;
+    // How the view names the application to the user (in its questions).
     std::string application_name;
     ProfileKind profile { ProfileKind::Persistent };
     // Where a persistent profile lives; empty means the engine's own default.

@@ -53,7 +53,7 @@ Result<ViewSettings> prepare_view_settings(WindowDefinition const& d, AppIdentit
 
     ViewSettings settings;
     settings.start_address = std::move(address).value();
-    settings.frontend_address = frontend_address.href();
+    settings.frontend_address = frontend_address;
     settings.application_name = identity.product_name;
     settings.scripts_enabled = !d.javascript_disabled;
     settings.developer_tools = d.devtools.value_or(false);

@@ -1,6 +1,7 @@
 #include "shell/webkit/webkit_engine.h"
 
 #include "shell/webkit/webkit_languages.h"
+#include "shell/webkit/webkit_permission_requests.h"
 #include "shell/webkit/webkit_profile_path.h"
 #include "shell/webkit/webkit_view.h"
 
@@ -36,6 +37,15 @@ void apply_proxy(WebKitWebsiteDataManager* manager, std::optional<std::string> c
     webkit_network_proxy_settings_free(proxy);
 }
 
+// The answers to the pages' permission requests live with the profile they
+// were given in; a profile that keeps nothing keeps them for the run only.
+std::optional<std::filesystem::path> site_permission_file(ViewSettings const& settings)
+{
+    if (settings.profile != ProfileKind::Persistent || !settings.profile_folder)
+        return std::nullopt;
+    return *settings.profile_folder / site_permissions::site_permission_file_name;
+}
+
 std::string context_key(ViewSettings const& settings)
 {
     if (settings.profile == ProfileKind::Ephemeral)
@@ -58,6 +68,7 @@ WebKitWebContext* WebKitEngine::context_for(ViewSettings const& settings)
     // Pages come from the network, so their web process runs confined.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     apply_user_languages(context.get());
+    attach_site_permission_memory(context.get(), site_permission_file(settings));
     prepare_bridge(context.get());
     auto* raw = context.get();
     m_contexts.emplace(std::move(key), std::move(context));

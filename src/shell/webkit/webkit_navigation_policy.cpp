@@ -48,8 +48,7 @@ NavigationSetup navigation_setup_of(ViewSettings const& settings)
 {
     permissions::OriginRules origins;
     origins.custom_protocols = { bridge_scheme };
-    if (auto frontend = Url::parse(settings.frontend_address))
-        origins.frontend_address = std::move(frontend).value();
+    origins.frontend_address = settings.frontend_address;
     return { settings.start_address, std::move(origins), settings.application_name };
 }
 

@@ -16,6 +16,9 @@ WebKitView::~WebKitView()
 {
     m_process_watch.reset();
     m_navigation.reset();
+    // Cancels what is still running, before the view goes.
+    m_downloads.reset();
+    m_permission_requests.reset();
     m_messages.reset();
     if (m_scheme != nullptr)
         m_scheme->remove_view(m_view.get());
@@ -71,6 +74,10 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
         webkit_web_view_set_background_color(raw, &rgba);
     }
     view->connect_bridge(bridge);
+    view->m_downloads = std::make_unique<WebKitDownloads>(raw, view->m_bars);
+    view->m_permission_requests = std::make_unique<WebKitPermissionRequests>(raw,
+        permissions::OriginRules { .frontend_address = settings.frontend_address, .custom_protocols = {} },
+        settings.application_name, site_permission_memory_of(context));
     add_page_scripts(raw, settings.page_scripts);
     view->m_navigation = std::make_unique<NavigationPolicy>(raw, view->m_bars, navigation_setup_of(settings));
     view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, std::move(on_fault));

@@ -5,6 +5,8 @@
 #include "shell/webkit/webkit_bridge_messages.h"
 #include "shell/webkit/webkit_bridge_scheme.h"
 #include "shell/webkit/webkit_navigation_policy.h"
+#include "shell/webkit/webkit_downloads.h"
+#include "shell/webkit/webkit_permission_requests.h"
 #include "shell/webkit/webkit_process_watch.h"
 #include "shell/webkit/webkit_view_bars.h"
 
@@ -41,6 +43,8 @@ private:
     BridgeScheme* m_scheme { nullptr };
     std::unique_ptr<BridgeMessageLink> m_messages;
     std::unique_ptr<NavigationPolicy> m_navigation;
+    std::unique_ptr<WebKitDownloads> m_downloads;
+    std::unique_ptr<WebKitPermissionRequests> m_permission_requests;
     // After the view, so that it goes first.
     std::unique_ptr<WebProcessWatch> m_process_watch;
 };

@@ -1,7 +1,7 @@
 // Whole-file replacement: old or new bytes, never a mix, and nothing left
 // behind by a failure.
 
-#include "placement/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "temporary_folder.h"
 
 #include <csignal>
@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 using namespace tallygrove;
-using namespace tallygrove::placement;
 using namespace tallygrove::placement::testing;
 namespace fs = std::filesystem;
 

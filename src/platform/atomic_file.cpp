@@ -1,14 +1,15 @@
-#include "placement/atomic_file.h"
+#include "platform/atomic_file.h"
+
+#include "platform/file_mode.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tallygrove::placement {
+namespace tallygrove {
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,19 +40,6 @@ Result<fs::path> final_target(fs::path path)
         path = next.is_absolute() ? next : path.parent_path() / next;
     }
     return system_error("cannot follow", path, ELOOP);
-}
-
-mode_t mode_for_new_file()
-{
-    // umask() cannot be read without setting it, which would race with
-    // other threads; the kernel reports it here since Linux 4.7.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 0644;
 }
 
 // Owns the temporary file until it has been renamed into place.
@@ -136,7 +124,7 @@ Result<void> replace_file_atomically(fs::path const& path, std::string_view byte
     TemporaryFile temporary(folder / (target.value().filename().string() + ".XXXXXX"));
     if (!temporary.created())
         return last_system_error("cannot create a file in", folder.c_str());
-    mode_t mode = exists ? (existing.st_mode & 07777) : mode_for_new_file();
+    mode_t mode = exists ? (existing.st_mode & 07777) : usual_file_mode();
     if (::fchmod(temporary.descriptor(), mode) != 0)
         return last_system_error("cannot set the mode of", temporary.path());
     if (auto written = write_all(temporary.descriptor(), bytes, temporary.path()); !written)

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace tallygrove::placement {
+namespace tallygrove {
 
 enum class FlushToDisk {
     // Waits until the new file and the folder entry are on the disk.

@@ -1,0 +1,90 @@
+#include "shell/webkit/webkit_permission_dialog.h"
+
+#include "shell/gtk/glib_handles.h"
+#include "shell/gtk/gtk_callback_guard.h"
+#include "shell/translation.h"
+
+#include <algorithm>
+
+namespace tallygrove::shell {
+namespace {
+
+using site_permissions::Answer;
+using site_permissions::SitePermission;
+
+std::string printf_text(char const* pattern, std::string const& application)
+{
+    GCharHandle text(g_strdup_printf(pattern, application.c_str()));
+    return text.get();
+}
+
+bool has(std::vector<SitePermission> const& permissions, SitePermission wanted)
+{
+    return std::find(permissions.begin(), permissions.end(), wanted) != permissions.end();
+}
+
+}
+
+std::string permission_question(std::string const& application, std::vector<SitePermission> const& permissions)
+{
+    bool camera = has(permissions, SitePermission::Camera);
+    bool microphone = has(permissions, SitePermission::Microphone);
+    /* TRANSLATORS: %s is the application's name. */
+    if (camera && microphone)
+        return printf_text(tr("Allow %s to use your camera and microphone?"), application);
+    if (camera)
+        return printf_text(tr("Allow %s to use your camera?"), application);
+    if (microphone)
+        return printf_text(tr("Allow %s to use your microphone?"), application);
+    return printf_text(tr("Allow %s to show notifications?"), application);
+}
+
+PermissionDialog::PermissionDialog(GtkWidget* view, std::string const& application,
+    std::vector<SitePermission> const& permissions, PermissionAnswerHandler on_answer)
+    : m_on_answer(std::move(on_answer))
+{
+    auto* toplevel = gtk_widget_get_toplevel(view);
+    auto* parent = gtk_widget_is_toplevel(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+    m_dialog = retain(gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+        permission_question(application, permissions).c_str()));
+    auto* dialog = m_dialog.get();
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
+        /* TRANSLATORS: %s is the application's name. */
+        printf_text(tr("%s will remember your answer."), application).c_str());
+    /* TRANSLATORS: the title of the permission question; %s is the application's name. */
+    gtk_window_set_title(GTK_WINDOW(dialog), printf_text(tr("Permission for %s"), application).c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), tr("_Don\u2019t Allow"), GTK_RESPONSE_REJECT, tr("_Allow"),
+        GTK_RESPONSE_ACCEPT, nullptr);
+    // Enter alone never grants anything.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
+    gtk_widget_show(dialog);
+}
+
+PermissionDialog::~PermissionDialog()
+{
+    if (!m_dialog)
+        return;
+    g_signal_handlers_disconnect_by_data(m_dialog.get(), this);
+    gtk_widget_destroy(m_dialog.get());
+}
+
+void PermissionDialog::on_response(GtkDialog* dialog, int response, gpointer data)
+{
+    guard_callback("answering a permission question", [&] {
+        auto& self = *static_cast<PermissionDialog*>(data);
+        auto held = std::move(self.m_dialog);
+        g_signal_handlers_disconnect_by_data(dialog, data);
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        std::optional<Answer> answer;
+        if (response == GTK_RESPONSE_ACCEPT)
+            answer = Answer::Allow;
+        else if (response == GTK_RESPONSE_REJECT)
+            answer = Answer::Deny;
+        // The handler may end this object: nothing of it is used afterwards.
+        auto handler = std::move(self.m_on_answer);
+        handler(answer);
+    });
+}
+
+}
