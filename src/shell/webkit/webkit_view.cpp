@@ -15,6 +15,7 @@ WebKitView::WebKitView(GObjectHandle<WebKitWebView> view)
 WebKitView::~WebKitView()
 {
     m_process_watch.reset();
+    m_failure_pages.reset();
     m_messages.reset();
     if (m_scheme != nullptr)
         m_scheme->remove_view(m_view.get());
@@ -71,7 +72,9 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
     }
     view->connect_bridge(bridge);
     add_page_scripts(raw, settings.page_scripts);
-    view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, std::move(on_fault));
+    view->m_failure_pages = std::make_unique<FailurePages>(raw);
+    view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, *view->m_failure_pages,
+        std::move(on_fault));
     webkit_web_view_load_uri(raw, settings.start_address.c_str());
     return std::unique_ptr<EngineView>(std::move(view));
 }

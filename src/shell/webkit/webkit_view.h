@@ -4,6 +4,7 @@
 #include "shell/gtk/glib_handles.h"
 #include "shell/webkit/webkit_bridge_messages.h"
 #include "shell/webkit/webkit_bridge_scheme.h"
+#include "shell/webkit/webkit_failure_pages.h"
 #include "shell/webkit/webkit_process_watch.h"
 #include "shell/webkit/webkit_view_bars.h"
 
@@ -39,7 +40,8 @@ private:
     gulong m_zoom_lock { 0 };
     BridgeScheme* m_scheme { nullptr };
     std::unique_ptr<BridgeMessageLink> m_messages;
-    // After the view, so that it goes first.
+    // After the view, so that they go first: the watch before the pages it uses.
+    std::unique_ptr<FailurePages> m_failure_pages;
     std::unique_ptr<WebProcessWatch> m_process_watch;
 };
 
