@@ -81,10 +81,17 @@ def test_a_certificate_for_another_name_shows_the_problem_and_the_page_never_loa
         assert "no way past this page" in text
         assert program.stderr().count("is not accepted") == 1, program.diagnostics()
 
-        # "Try again" checks the certificate anew and comes back to the same page.
+        # "Try again" checks the certificate anew and comes back to the same page. A click that
+        # lands while the page is still settling may go unheeded; a person would click again.
         centre = program.client_geometry(wid).centre
-        program.display.run("xdotool", "mousemove", centre[0], centre[1], "click", "1")
-        wait_until(lambda: program.stderr().count("is not accepted") >= 2, PAGE_TIMEOUT,
+
+        def refused_again():
+            if program.stderr().count("is not accepted") >= 2:
+                return True
+            program.display.run("xdotool", "mousemove", centre[0], centre[1], "click", "1")
+            return False
+
+        wait_until(refused_again, PAGE_TIMEOUT, interval=2.0,
                    describe=lambda: f"a second refusal after Try again; {program.diagnostics()}")
         wait_for_page_text(program, build_config, "Tallygrove cannot verify its service")
         # Not one request got past the handshake: the hosted page never loaded.

@@ -118,7 +118,12 @@ void FailurePages::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
     if (event != WEBKIT_LOAD_COMMITTED)
         return;
     auto& self = *static_cast<FailurePages*>(data);
-    if (std::exchange(self.m_loading_our_page, false))
+    // Our page has no certificate; a page that came over TLS is the network's
+    // whatever the flag says.
+    GTlsCertificate* certificate = nullptr; // Owned by the view.
+    GTlsCertificateFlags problems {};
+    bool came_over_tls = webkit_web_view_get_tls_info(self.m_view, &certificate, &problems) && certificate != nullptr;
+    if (std::exchange(self.m_loading_our_page, false) && !came_over_tls)
         return;
     // A page of the network is in the view: nothing of ours stands in for one.
     self.m_showing = Showing::Nothing;
