@@ -8,8 +8,13 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tallygrove)
 set(CPACK_PACKAGE_VENDOR quorvex)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "Opens the hosted Tallygrove application in a desktop window of its own.")
+# The synopsis does not repeat the package's name: a package list shows both.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop window for the hosted Tallygrove application")
+set(CPACK_PACKAGE_DESCRIPTION "Opens the hosted Tallygrove application in a desktop window of its own.
+It remembers the window's size, position and state, keeps the application's
+profile between runs, opens links to other sites in the default browser,
+saves downloads in the download folder, and shows why when the application
+cannot be reached.")
 set(CPACK_PACKAGE_VERSION "${TALLYGROVE_VERSION}")
 # A Debian version sorts "~" before everything, which is what a semantic
 # version's pre-release means: 1.0.0~rc.1 comes before 1.0.0.
@@ -42,3 +47,26 @@ list(JOIN TALLYGROVE_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # dictionaries are used when present.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-en-us, adwaita-icon-theme")
 include(CPack)
+
+# What Debian asks of every package besides the program: the copyright, a
+# changelog (a native package's, since the version has no Debian revision)
+# and a manual page, the last two compressed as Debian compresses them.
+find_program(GZIP gzip REQUIRED)
+execute_process(COMMAND date -u -R -d "${TALLYGROVE_RELEASE_DATE} 12:00"
+  OUTPUT_VARIABLE TALLYGROVE_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(package_docs "${PROJECT_BINARY_DIR}/package-docs")
+configure_file("${PROJECT_SOURCE_DIR}/resources/debian/changelog.in" "${package_docs}/changelog" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/resources/tallygrove.1" "${package_docs}/tallygrove.1" @ONLY)
+set(compressed_docs)
+foreach(doc IN ITEMS changelog tallygrove.1)
+  add_custom_command(OUTPUT "${package_docs}/${doc}.gz"
+    COMMAND "${GZIP}" -9nkf "${package_docs}/${doc}"
+    DEPENDS "${package_docs}/${doc}"
+    COMMENT "Compressing ${doc} for the package"
+    VERBATIM)
+  list(APPEND compressed_docs "${package_docs}/${doc}.gz")
+endforeach()
+add_custom_target(tallygrove_package_docs ALL DEPENDS ${compressed_docs})
+install(FILES "${PROJECT_SOURCE_DIR}/resources/debian/copyright" "${package_docs}/changelog.gz"
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+install(FILES "${package_docs}/tallygrove.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

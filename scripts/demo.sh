@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds Tallygrove against the stand-in hosted application on loopback,
-# serves the stand-in over HTTPS with a test CA that this machine trusts, and
-# opens the program on it. Without a display it runs under Xvfb and openbox
-# with a session bus of its own, saves a screenshot once the page has loaded,
-# and prints its path.
+# serves the stand-in's demo page over HTTPS with a test CA that this machine
+# trusts, and opens the program on it. The demo page offers one thing to try
+# for each of the shell's behaviours: a link away, a new window, a download, a
+# notification, a drag region, and a service that goes away and comes back.
+# The same site on a second port stands for another site. Without a display
+# it runs under Xvfb and openbox with a session bus of its own, saves a
+# screenshot once the page has loaded, and prints its path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/install-deps.sh
 
 port=8443
+other_site_port=8444
 app_url="https://localhost:$port/"
 cmake -S . -B build -DTALLYGROVE_APP_URL="$app_url" >/dev/null
 cmake --build build -j "$(nproc)" --target tallygrove
@@ -33,8 +37,9 @@ wait_for() {
   done
 }
 
-/usr/bin/python3 tests/standin/standin_server.py --port "$port" \
+/usr/bin/python3 tests/standin/standin_server.py --port "$port" --extra-port "$other_site_port" \
   --cert build/test-pki/localhost.crt --key build/test-pki/localhost.key \
+  --root-page demo.html --allow-go-away \
   --log "$demo/standin.log" >"$demo/standin.out" 2>&1 &
 pids+=($!)
 wait_for "grep -q ready '$demo/standin.out'" 20

@@ -34,6 +34,7 @@ VISIT_COOKIE = "tallygrove_visit"
 # not do for any other failure.
 PORT_TAKEN_EXIT = 75
 MAX_REPORT_BYTES = 1 << 20
+MAX_AWAY_SECONDS = 120
 
 
 class JsonLinesLog:
@@ -110,6 +111,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._send(200, body, content_type, extra)
 
     def do_POST(self):
+        if urllib.parse.urlsplit(self.path).path == "/go-away" and self.server.ports.go_away_allowed:
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            seconds = min(float(query.get("seconds", ["20"])[0]), MAX_AWAY_SECONDS)
+            self.server.log.write({"time": time.time(), "going_away_for": seconds})
+            self._send(204, b"", None)
+            self.server.ports.go_away(seconds)
+            return
         if urllib.parse.urlsplit(self.path).path != "/report":
             self._send(404, b"not found\n", "text/plain; charset=utf-8")
             return
@@ -189,7 +197,7 @@ class TlsServer(http.server.ThreadingHTTPServer):
 
     daemon_threads = True
 
-    def __init__(self, address, family, tls_context, log, accept_drops, root_page):
+    def __init__(self, address, family, tls_context, log, accept_drops, root_page, ports):
         self.address_family = family
         self.tls_context = tls_context
         self.log = log
@@ -197,6 +205,7 @@ class TlsServer(http.server.ThreadingHTTPServer):
         self.root_page = root_page
         # Set when the server stops, for responses that are held open until then.
         self.stopping = threading.Event()
+        self.ports = ports
         super().__init__(address, Handler)
 
     def server_bind(self):
@@ -245,6 +254,56 @@ def open_port(port, *server_args):
     return servers
 
 
+class Ports:
+    """The listening servers, which the demo can close for a while: a service that goes away and
+    comes back, with its port refusing connections meanwhile."""
+
+    def __init__(self, port_numbers, server_args, go_away_allowed):
+        self.port_numbers = port_numbers
+        self.server_args = server_args
+        self.go_away_allowed = go_away_allowed
+        self._servers = []
+        self._lock = threading.Lock()
+        self._stopping = False
+
+    def open(self):
+        servers = open_servers(self.port_numbers, *self.server_args, self)
+        for server in servers:
+            threading.Thread(target=server.serve_forever, args=(0.1,), daemon=True).start()
+        with self._lock:
+            self._servers = servers
+
+    def close(self):
+        with self._lock:
+            servers, self._servers = self._servers, []
+        for server in servers:
+            server.stopping.set()
+            server.shutdown()
+            server.server_close()
+
+    def go_away(self, seconds):
+        # From a thread of its own: a handler thread must not wait for its own server to stop.
+        threading.Thread(target=self._away_and_back, args=(seconds,), daemon=True).start()
+
+    def _away_and_back(self, seconds):
+        # Let the answer to the request that asked for this reach the page first.
+        time.sleep(0.2)
+        self.close()
+        time.sleep(seconds)
+        with self._lock:
+            if self._stopping:
+                return
+        try:
+            self.open()
+        except OSError as error:
+            print(f"stand-in: could not take port {self.port_numbers} back: {error}", file=sys.stderr, flush=True)
+
+    def stop(self):
+        with self._lock:
+            self._stopping = True
+        self.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--port", type=int, required=True)
@@ -257,13 +316,22 @@ def main():
                         help="the application page accepts drops (cancels dragover and drop)")
     parser.add_argument("--root-page", metavar="FILE",
                         help="serve this file of the site at / instead of the application page")
+    parser.add_argument("--allow-go-away", action="store_true",
+                        help="a POST to /go-away?seconds=N closes the ports for N seconds (the demo's "
+                             "service that goes away and comes back)")
     args = parser.parse_args()
 
     tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls_context.load_cert_chain(args.cert, args.key)
     log = JsonLinesLog(args.log)
+    # The stop signals are blocked before any thread starts, so only the main thread's sigwait
+    # takes them and the servers are shut down from outside their loops.
+    stop_signals = {signal.SIGTERM, signal.SIGINT}
+    signal.pthread_sigmask(signal.SIG_BLOCK, stop_signals)
+    ports = Ports([args.port, *args.extra_port], (tls_context, log, args.accept_drops, args.root_page),
+                  args.allow_go_away)
     try:
-        servers = open_servers([args.port, *args.extra_port], tls_context, log, args.accept_drops, args.root_page)
+        ports.open()
     except OSError as error:
         if error.errno != errno.EADDRINUSE:
             raise
@@ -272,19 +340,9 @@ def main():
               f"it)", file=sys.stderr, flush=True)
         return PORT_TAKEN_EXIT
 
-    # The stop signals are blocked before any thread starts, so only the main thread's sigwait
-    # takes them and the servers are shut down from outside their loops.
-    stop_signals = {signal.SIGTERM, signal.SIGINT}
-    signal.pthread_sigmask(signal.SIG_BLOCK, stop_signals)
-    for server in servers:
-        threading.Thread(target=server.serve_forever, args=(0.1,), daemon=True).start()
-
     print(f"ready https://localhost:{args.port}/", flush=True)
     signal.sigwait(stop_signals)
-    for server in servers:
-        server.stopping.set()
-        server.shutdown()
-        server.server_close()
+    ports.stop()
     log.close()
     return 0
 

@@ -6,6 +6,7 @@
 #include "shell/bridge_protocol.h"
 #include "shell/gtk/engine_paths.h"
 #include "shell/gtk/gtk_quit_signals.h"
+#include "shell/gtk/message_catalogs.h"
 #include "shell/gtk/missing_runtime_dialog.h"
 #include "shell/gtk/x11_geometry.h"
 #include "shell/shell_builder.h"
@@ -323,6 +324,7 @@ Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration config
     // A Wayland client cannot place its own window, and the placement memory
     // must; on a Wayland desktop this goes through XWayland.
     gdk_set_allowed_backends("x11,*");
+    use_message_catalogs();
     // The toolkit gets no arguments: the program acts on none, not even
     // --display or --class.
     if (!gtk_init_check(nullptr, nullptr))

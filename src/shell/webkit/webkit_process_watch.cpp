@@ -1,7 +1,6 @@
 #include "shell/webkit/webkit_process_watch.h"
 
 #include "platform/fatal_exit.h"
-#include "shell/failure_page.h"
 #include "shell/gtk/gtk_callback_guard.h"
 #include "shell/webkit/user_namespace_check.h"
 
@@ -23,9 +22,11 @@ char const* reason_text(WebKitWebProcessTerminationReason reason)
 
 }
 
-WebProcessWatch::WebProcessWatch(WebKitWebView* view, std::string start_address, EngineFaultHandler on_fault)
+WebProcessWatch::WebProcessWatch(WebKitWebView* view, std::string start_address, FailurePages& failure_pages,
+    EngineFaultHandler on_fault)
     : m_view(view)
     , m_start_address(std::move(start_address))
+    , m_failure_pages(failure_pages)
     , m_on_fault(std::move(on_fault))
 {
     m_handlers = {
@@ -160,11 +161,7 @@ void WebProcessWatch::reload()
 void WebProcessWatch::show_failure_page()
 {
     report_failure("the web process of the page ended three times within a minute", "showing the failure page");
-    auto address = page_address();
-    auto html = failure_page_html(web_process_failure_page(address));
-    // Loaded under the page's own address, as the engine's error pages are,
-    // so that a reload or "Try again" goes back to the page.
-    webkit_web_view_load_alternate_html(m_view, html.c_str(), address.c_str(), nullptr);
+    m_failure_pages.show_process_failure(page_address());
 }
 
 }

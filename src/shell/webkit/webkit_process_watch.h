@@ -4,11 +4,13 @@
 // the user never looks at a blank window: a first web process that dies
 // before any page was shown is checked for a sandbox the system denies (a
 // fault for the shell); any other end reloads the page, and the third end
-// within a minute shows our failure page instead. A web process that stays
+// within a minute shows our failure page (through the view's one owner of
+// such pages) instead. A web process that stays
 // unresponsive for five seconds is ended, which reloads it.
 
 #include "shell/gtk/engine.h"
 #include "shell/web_process_ends.h"
+#include "shell/webkit/webkit_failure_pages.h"
 
 #include <optional>
 #include <string>
@@ -21,8 +23,9 @@ class WebProcessWatch {
 public:
     static constexpr guint unresponsive_limit_ms = 5000;
 
-    // The view must outlive the watch.
-    WebProcessWatch(WebKitWebView* view, std::string start_address, EngineFaultHandler on_fault);
+    // The view and the failure pages must outlive the watch.
+    WebProcessWatch(WebKitWebView* view, std::string start_address, FailurePages& failure_pages,
+        EngineFaultHandler on_fault);
     ~WebProcessWatch();
     WebProcessWatch(WebProcessWatch const&) = delete;
     WebProcessWatch& operator=(WebProcessWatch const&) = delete;
@@ -44,6 +47,7 @@ private:
 
     WebKitWebView* m_view;
     std::string m_start_address;
+    FailurePages& m_failure_pages;
     EngineFaultHandler m_on_fault;
     WebProcessEnds m_ends;
     std::vector<gulong> m_handlers;

@@ -19,6 +19,7 @@ WebKitView::~WebKitView()
     // Cancels what is still running, before the view goes.
     m_downloads.reset();
     m_permission_requests.reset();
+    m_failure_pages.reset();
     m_messages.reset();
     if (m_scheme != nullptr)
         m_scheme->remove_view(m_view.get());
@@ -80,7 +81,9 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
         settings.application_name, site_permission_memory_of(context));
     add_page_scripts(raw, settings.page_scripts);
     view->m_navigation = std::make_unique<NavigationPolicy>(raw, view->m_bars, navigation_setup_of(settings));
-    view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, std::move(on_fault));
+    view->m_failure_pages = std::make_unique<FailurePages>(raw);
+    view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, *view->m_failure_pages,
+        std::move(on_fault));
     webkit_web_view_load_uri(raw, settings.start_address.c_str());
     return std::unique_ptr<EngineView>(std::move(view));
 }

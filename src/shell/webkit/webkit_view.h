@@ -7,6 +7,7 @@
 #include "shell/webkit/webkit_navigation_policy.h"
 #include "shell/webkit/webkit_downloads.h"
 #include "shell/webkit/webkit_permission_requests.h"
+#include "shell/webkit/webkit_failure_pages.h"
 #include "shell/webkit/webkit_process_watch.h"
 #include "shell/webkit/webkit_view_bars.h"
 
@@ -45,7 +46,8 @@ private:
     std::unique_ptr<NavigationPolicy> m_navigation;
     std::unique_ptr<WebKitDownloads> m_downloads;
     std::unique_ptr<WebKitPermissionRequests> m_permission_requests;
-    // After the view, so that it goes first.
+    // After the view, so that they go first: the watch before the pages it uses.
+    std::unique_ptr<FailurePages> m_failure_pages;
     std::unique_ptr<WebProcessWatch> m_process_watch;
 };
 

@@ -17,7 +17,8 @@ TEST(FailurePage, TryAgainLeadsToTheGivenAddress)
 
 TEST(FailurePage, EscapesEveryPart)
 {
-    FailurePage page { "<b>&", "it's \"odd\"", "https://app.example/?a=1&b=\"><script>" };
+    FailurePage page { .heading = "<b>&", .explanation = "it's \"odd\"",
+        .retry_address = "https://app.example/?a=1&b=\"><script>" };
     auto html = failure_page_html(page);
     EXPECT_NE(html.find("<h1>&lt;b&gt;&amp;</h1>"), std::string::npos) << html;
     EXPECT_NE(html.find("<p>it&#39;s &quot;odd&quot;</p>"), std::string::npos) << html;

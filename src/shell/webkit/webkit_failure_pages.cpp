@@ -1,0 +1,186 @@
+#include "shell/webkit/webkit_failure_pages.h"
+
+#include "platform/fatal_exit.h"
+#include "shell/gtk/gtk_callback_guard.h"
+#include "shell/load_failure_pages.h"
+#include "shell/webkit/webkit_load_error.h"
+
+namespace tallygrove::shell {
+namespace {
+
+char const* cause_name(UnreachableCause cause)
+{
+    switch (cause) {
+    case UnreachableCause::NoNetwork:
+        return "no network";
+    case UnreachableCause::NameNotResolved:
+        return "the name does not resolve";
+    case UnreachableCause::ConnectionRefused:
+        return "the connection was refused";
+    case UnreachableCause::TimedOut:
+        return "no answer in time";
+    case UnreachableCause::ConnectionLost:
+        return "the connection broke off";
+    case UnreachableCause::Other:
+        break;
+    }
+    return "the connection failed";
+}
+
+NetworkPresence presence_of(GNetworkMonitor* monitor)
+{
+    return g_network_monitor_get_network_available(monitor) ? NetworkPresence::Available : NetworkPresence::Missing;
+}
+
+}
+
+FailurePages::FailurePages(WebKitWebView* view)
+    : m_view(view)
+    , m_network(retain(g_network_monitor_get_default()))
+{
+    m_view_handlers = {
+        g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this),
+        g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this),
+        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this),
+    };
+    m_network_handler = g_signal_connect(m_network.get(), "network-changed", G_CALLBACK(on_network_changed), this);
+}
+
+FailurePages::~FailurePages()
+{
+    stop_retries();
+    g_signal_handler_disconnect(m_network.get(), m_network_handler);
+    for (auto handler : m_view_handlers) {
+        if (g_signal_handler_is_connected(m_view, handler))
+            g_signal_handler_disconnect(m_view, handler);
+    }
+}
+
+void FailurePages::show_process_failure(std::string const& address)
+{
+    stop_retries();
+    show(Showing::ProcessFailure, web_process_failure_page(address), address);
+}
+
+gboolean FailurePages::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data)
+{
+    bool handled = false;
+    guard_callback("showing why a page could not be loaded", [&] {
+        handled = static_cast<FailurePages*>(data)->handle_load_failure(uri != nullptr ? uri : "", error);
+    });
+    return handled ? TRUE : FALSE;
+}
+
+bool FailurePages::handle_load_failure(std::string const& address, GError const* error)
+{
+    // Whatever was loading has ended, our own page included.
+    m_loading_our_page = false;
+    auto reading = read_load_error(error, presence_of(m_network.get()));
+    std::string message = error != nullptr ? error->message : "";
+    switch (reading.kind) {
+    case LoadErrorKind::NotAFailure:
+        return false;
+    case LoadErrorKind::Unshowable:
+        stop_retries();
+        report_failure("the view cannot show " + address, message);
+        show(Showing::Unshowable, unshowable_page(message, address), address);
+        return true;
+    case LoadErrorKind::Unreachable:
+        show(Showing::Unreachable, unreachable_service_page(reading.cause, message, address), address);
+        report_failure("the service at " + address + " cannot be reached",
+            std::string(cause_name(reading.cause)) + " (" + message + "); trying again in "
+                + std::to_string(retry_later().count()) + " ms");
+        return true;
+    }
+    return false;
+}
+
+gboolean FailurePages::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags flags,
+    gpointer data)
+{
+    guard_callback("showing a certificate problem", [&] {
+        auto& self = *static_cast<FailurePages*>(data);
+        std::string address = uri != nullptr ? uri : "";
+        self.m_loading_our_page = false;
+        // A certificate does not mend itself within seconds, and trying again
+        // would only repeat the same refused handshake: the user decides.
+        self.stop_retries();
+        report_failure("the certificate of " + address + " is not accepted",
+            "TLS certificate flags 0x" + std::to_string(static_cast<unsigned>(flags)));
+        self.show(Showing::Certificate, certificate_problem_page(certificate_problems(flags), address), address);
+    });
+    // Never the engine's default, and never an exception for the certificate.
+    return TRUE;
+}
+
+void FailurePages::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    if (event != WEBKIT_LOAD_COMMITTED)
+        return;
+    auto& self = *static_cast<FailurePages*>(data);
+    // Our page has no certificate; a page that came over TLS is the network's
+    // whatever the flag says.
+    GTlsCertificate* certificate = nullptr; // Owned by the view.
+    GTlsCertificateFlags problems {};
+    bool came_over_tls = webkit_web_view_get_tls_info(self.m_view, &certificate, &problems) && certificate != nullptr;
+    if (std::exchange(self.m_loading_our_page, false) && !came_over_tls)
+        return;
+    // A page of the network is in the view: nothing of ours stands in for one.
+    self.m_showing = Showing::Nothing;
+    self.stop_retries();
+    self.m_schedule.reset();
+}
+
+void FailurePages::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data)
+{
+    guard_callback("trying the service again when the network came back", [&] {
+        auto& self = *static_cast<FailurePages*>(data);
+        if (available && self.m_showing == Showing::Unreachable) {
+            self.stop_retries();
+            self.retry_now();
+        }
+    });
+}
+
+gboolean FailurePages::on_retry_due(gpointer data)
+{
+    guard_callback("trying the service again", [&] {
+        auto& self = *static_cast<FailurePages*>(data);
+        self.m_retry_timer = 0;
+        if (self.m_showing == Showing::Unreachable)
+            self.retry_now();
+    });
+    return G_SOURCE_REMOVE;
+}
+
+void FailurePages::show(Showing what, FailurePage const& page, std::string const& address)
+{
+    m_showing = what;
+    m_failed_address = address;
+    m_loading_our_page = true;
+    auto html = failure_page_html(page);
+    webkit_web_view_load_alternate_html(m_view, html.c_str(), address.c_str(), nullptr);
+}
+
+RetrySchedule::Delay FailurePages::retry_later()
+{
+    stop_retries();
+    auto delay = m_schedule.next_delay();
+    m_retry_timer = g_timeout_add(static_cast<guint>(delay.count()), on_retry_due, this);
+    return delay;
+}
+
+void FailurePages::retry_now()
+{
+    webkit_web_view_load_uri(m_view, m_failed_address.c_str());
+}
+
+void FailurePages::stop_retries()
+{
+    if (m_retry_timer != 0) {
+        g_source_remove(m_retry_timer);
+        m_retry_timer = 0;
+    }
+}
+
+}

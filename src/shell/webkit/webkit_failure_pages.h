@@ -1,0 +1,69 @@
+#pragma once
+
+// The one owner of the pages of ours that take the place of a page the view
+// cannot show: the service cannot be reached, its certificate does not hold,
+// the engine cannot show what came back, or the page's web process keeps
+// ending. Only one of them shows at a time, and only the first comes back
+// by itself: it tries the address again on a timer whose interval grows up
+// to a cap (RetrySchedule), and at once when the system reports a network.
+// Showing any other page stops the retries, so that a crash page is never
+// reloaded behind the user's back.
+//
+// The page is loaded from inside the engine's failure signal under the
+// failed address, as the engine's own error page would be: history keeps
+// one entry for the address, and a reload or "Try again" goes back to it.
+
+#include "shell/failure_page.h"
+#include "shell/gtk/glib_handles.h"
+#include "shell/retry_schedule.h"
+
+#include <string>
+#include <vector>
+#include <webkit2/webkit2.h>
+
+namespace tallygrove::shell {
+
+class FailurePages {
+public:
+    // The view must outlive this owner.
+    explicit FailurePages(WebKitWebView* view);
+    ~FailurePages();
+    FailurePages(FailurePages const&) = delete;
+    FailurePages& operator=(FailurePages const&) = delete;
+
+    // The page at `address` keeps taking its web process down: shows the
+    // crash page in its place, and tries nothing by itself.
+    void show_process_failure(std::string const& address);
+
+private:
+    enum class Showing { Nothing, Unreachable, Certificate, Unshowable, ProcessFailure };
+
+    static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+    static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags flags,
+        gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
+    static gboolean on_retry_due(gpointer self);
+
+    [[nodiscard]] bool handle_load_failure(std::string const& address, GError const* error);
+    void show(Showing what, FailurePage const& page, std::string const& address);
+    // Returns the wait before the attempt.
+    RetrySchedule::Delay retry_later();
+    void retry_now();
+    void stop_retries();
+
+    WebKitWebView* m_view;
+    GObjectHandle<GNetworkMonitor> m_network;
+    RetrySchedule m_schedule;
+    Showing m_showing { Showing::Nothing };
+    // The address our page stands in for, which a retry loads.
+    std::string m_failed_address;
+    // Our page is on its way into the view; its commit is no sign that the
+    // application came back.
+    bool m_loading_our_page { false };
+    guint m_retry_timer { 0 };
+    std::vector<gulong> m_view_handlers;
+    gulong m_network_handler { 0 };
+};
+
+}
