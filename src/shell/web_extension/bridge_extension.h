@@ -29,9 +29,9 @@ WebKitScriptWorld* isolated_world();
 // Which frame a bridge function belongs to; held weakly, since the function
 // may outlive the frame's document. The function is made anew for each
 // document, so the document's origin is read once, when the function is
-// made, and not on every call: reading it costs a script evaluation, and a
+// made, and not on every call: reading it costs a script evaluation. A
 // function kept by another script after its frame moved on to a new
-// document still speaks for the document it was made for.
+// document sends nothing at all, on either channel.
 struct FrameBinding {
     GWeakRef frame;
     GWeakRef page;

@@ -64,6 +64,24 @@ GBytes* binary_of(JSCValue* value)
     return g_bytes_new(data, size);
 }
 
+// Whether the frame still shows the document this bridge function was made
+// for. A function kept by another script of the same origin outlives its
+// document; were it to send for the frame's next document, its requests
+// would travel with that document's origin on the protocol channel, whose
+// fetch runs in whatever document the frame holds now. A native function
+// runs in the context of its own global object, so the frame holds our
+// document exactly when its global object, in the page's world, is that one.
+// The engine keeps one context object for each global object, which makes
+// the comparison one of pointers.
+bool frame_holds_document_of(WebKitFrame* frame, JSCContext* calling)
+{
+    JSCContext* current = webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
+    bool same = current != nullptr && current == calling;
+    if (current != nullptr)
+        g_object_unref(current);
+    return same;
+}
+
 JSCValue* invoke(GPtrArray* arguments, gpointer data)
 {
     auto* binding = static_cast<FrameBinding*>(data);
@@ -75,8 +93,9 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
     JSCValue* promise = jsc_value_new_promise(context, take_executor, call);
     auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
     auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
-    if (frame == nullptr || page == nullptr) {
-        // The document is going away: nobody is left to answer.
+    if (frame == nullptr || page == nullptr || !frame_holds_document_of(frame, context)) {
+        // The document is going away, or has gone: nobody is left to answer
+        // for it, and nothing is sent in its name.
         delete call;
     } else if (GBytes* bytes = payload != nullptr ? binary_of(payload) : nullptr) {
         send_over_protocol(frame, call, name, bytes, true);
