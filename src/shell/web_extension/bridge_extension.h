@@ -59,7 +59,9 @@ std::string frame_origin(WebKitFrame* frame);
 // Installs the bridge object in the page's world of `frame`.
 void install_bridge(WebKitFrame* frame, WebKitWebPage* page);
 
-// The two ways a request travels to the program.
+// The two ways a request travels to the program. A message waits for the
+// end of the main loop's turn, to go together with the page's other
+// requests of that turn.
 void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
     std::string const& arguments_json);
 void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const& name, GBytes* body, bool binary);

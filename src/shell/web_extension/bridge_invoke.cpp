@@ -6,7 +6,6 @@
 namespace tallygrove::bridge_extension {
 namespace {
 
-constexpr char request_message[] = "tallygrove.bridge.request";
 constexpr char bridge_global[] = "__TALLYGROVE_BRIDGE__";
 
 std::string valid_utf8(char const* text)
@@ -139,31 +138,6 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
     return promise;
 }
 
-void on_reply(GObject* source, GAsyncResult* result, gpointer data)
-{
-    auto* call = static_cast<PendingCall*>(data);
-    GError* error = nullptr;
-    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-    if (reply == nullptr) {
-        // Dropped by the program (a wrong key) or never delivered: the page's
-        // call stays unanswered.
-        g_clear_error(&error);
-        delete call;
-        return;
-    }
-    GVariant* parameters = webkit_user_message_get_parameters(reply);
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
-        gboolean ok = FALSE;
-        char const* text = nullptr;
-        g_variant_get(parameters, "(b&s)", &ok, &text);
-        if (ok)
-            call->settle_with_json(text);
-        else
-            call->refuse(text);
-    }
-    g_object_unref(reply);
-    delete call;
-}
 
 }
 
@@ -208,15 +182,6 @@ void PendingCall::finish(JSCValue* settle, JSCValue* value)
     // Settled once: neither function is called again.
     g_clear_object(&resolve);
     g_clear_object(&reject);
-}
-
-void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
-    std::string const& arguments_json)
-{
-    GVariant* parameters = g_variant_new("(ssss)", settings().key.c_str(), name.c_str(), origin.c_str(),
-        arguments_json.c_str());
-    WebKitUserMessage* message = webkit_user_message_new(request_message, parameters);
-    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
 }
 
 void install_bridge(WebKitFrame* frame, WebKitWebPage* page)
