@@ -11,6 +11,7 @@
 // decision about them is taken in the program.
 
 #include <jsc/jsc.h>
+#include <memory>
 #include <string>
 #include <webkit2/webkit-web-extension.h>
 
@@ -36,18 +37,26 @@ struct FrameBinding {
     GWeakRef frame;
     GWeakRef page;
     std::string origin;
+    // How many of the document's calls wait for their answers; shared with
+    // the calls, which may outlive the function.
+    std::shared_ptr<std::size_t> waiting { std::make_shared<std::size_t>(0) };
 };
 
 // The promise handed to the page, and how to settle it. Settling consumes
-// it; letting it go unsettled (a dropped request) just frees it.
+// it; letting it go unsettled (a dropped request) just frees it. It counts
+// among its document's waiting calls for as long as it lives.
 struct PendingCall {
+    explicit PendingCall(std::shared_ptr<std::size_t> waiting);
+    ~PendingCall();
+    PendingCall(PendingCall const&) = delete;
+    PendingCall& operator=(PendingCall const&) = delete;
     JSCValue* resolve { nullptr };
     JSCValue* reject { nullptr };
-    ~PendingCall();
     void settle_with_json(char const* json_text);
     void refuse(char const* text);
 
 private:
+    std::shared_ptr<std::size_t> m_waiting;
     // Calls `settle` with `value`, which it takes over, and lets both go.
     void finish(JSCValue* settle, JSCValue* value);
 };
