@@ -122,3 +122,22 @@ def test_refused_save_still_leaves_the_users_move_saved(launch, build_config, st
     assert program.wait_exit() == 0, program.diagnostics()
     saved = ws.load(profile)["main"]
     assert (saved["x"], saved["y"]) == (640, 360)
+
+
+@pytest.mark.standin_options("--root-page", "bridge-stale.html", "--extra-port", "8444")
+def test_a_kept_invoke_does_not_speak_for_its_frames_next_document(launch, build_config, standin, display):
+    """Another site keeps the bridge function of its blank frame, then sends that frame to the
+    hosted site: the kept function must not reach the program as the hosted page."""
+    program = launch(build_config.binary("program"))
+    program.wait_window()
+    report = standin.wait_for_report(event_is("stale-done"), timeout=60, context=program.diagnostics)["client"]
+    assert report["keptType"] == "function"
+    # While the frame held the other site's blank document, the kept function spoke for it...
+    assert (report["before"]["outcome"], report["before"]["value"]) == acl("greet")
+    # ...and once the frame is the hosted site's, that document's own function is the hosted page.
+    assert (report["fresh"]["outcome"], report["fresh"]["value"]) == not_found("greet")
+    # The kept function now sends nothing on either channel: its requests stay unanswered, while the
+    # keeping page's own requests, sent after them, are answered.
+    assert [(own["outcome"], own["value"]) for own in report["own"]] == [acl("greet")] * 4
+    assert report["staleLarge"] == {"outcome": "pending"}
+    assert report["staleSmall"] == {"outcome": "pending"}

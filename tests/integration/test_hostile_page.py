@@ -21,6 +21,9 @@ PEAK_ALLOWANCE_KB = 4 * LARGE_BYTES // 1024
 RECOVERY_AFTER_S = 10.0
 RECOVERY_TOLERANCE = 0.10
 REFUSAL = "Command greet not found"
+# The bridge refuses a document's calls at once while too many of them wait for answers; the page
+# sends all of its calls before any answer can reach it, so only the first ones go to the program.
+TOO_MANY = "Too many bridge requests are waiting; try again later."
 DROP_LINE = "page bridge: dropped a request on the protocol channel whose bridge key does not match"
 
 
@@ -79,10 +82,14 @@ def test_a_flood_of_requests_is_answered_and_leaves_nothing_behind(launch, build
          "recovered_processes_kb": recovered_processes, "page": done}, indent=2))
     print(json.dumps(figures, indent=2))
 
-    # Every request with the program's key was answered, each with the refusal of the empty grant.
+    # Every request with the program's key was answered: the first ones by the program, each with
+    # the refusal of the empty grant, the rest by the bridge's bound on waiting calls.
     assert (done["answered"], done["expected"]) == (BURST + 1, BURST + 1), figures
-    assert done["refusals"] == {REFUSAL: BURST + 1}
-    assert (done["probe"]["outcome"], done["probe"]["value"]) == ("rejected", "channel 9 has no data queued")
+    assert set(done["refusals"]) == {REFUSAL, TOO_MANY}, done["refusals"]
+    assert sum(done["refusals"].values()) == BURST + 1
+    # The call in the middle of the flood is answered, by the program or by the bound.
+    assert (done["probe"]["outcome"], done["probe"]["value"]) in {("rejected", "channel 9 has no data queued"),
+                                                                  ("rejected", TOO_MANY)}
     # The made-up keys got no answer at all: each fetch failed as a transport error, and the
     # program says it dropped exactly that many requests.
     assert [outcome["outcome"] for outcome in done["badKeys"]] == ["network-error"] * len(done["badKeys"])

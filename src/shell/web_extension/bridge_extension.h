@@ -11,6 +11,7 @@
 // decision about them is taken in the program.
 
 #include <jsc/jsc.h>
+#include <memory>
 #include <string>
 #include <webkit2/webkit-web-extension.h>
 
@@ -29,25 +30,33 @@ WebKitScriptWorld* isolated_world();
 // Which frame a bridge function belongs to; held weakly, since the function
 // may outlive the frame's document. The function is made anew for each
 // document, so the document's origin is read once, when the function is
-// made, and not on every call: reading it costs a script evaluation, and a
+// made, and not on every call: reading it costs a script evaluation. A
 // function kept by another script after its frame moved on to a new
-// document still speaks for the document it was made for.
+// document sends nothing at all, on either channel.
 struct FrameBinding {
     GWeakRef frame;
     GWeakRef page;
     std::string origin;
+    // How many of the document's calls wait for their answers; shared with
+    // the calls, which may outlive the function.
+    std::shared_ptr<std::size_t> waiting { std::make_shared<std::size_t>(0) };
 };
 
 // The promise handed to the page, and how to settle it. Settling consumes
-// it; letting it go unsettled (a dropped request) just frees it.
+// it; letting it go unsettled (a dropped request) just frees it. It counts
+// among its document's waiting calls for as long as it lives.
 struct PendingCall {
+    explicit PendingCall(std::shared_ptr<std::size_t> waiting);
+    ~PendingCall();
+    PendingCall(PendingCall const&) = delete;
+    PendingCall& operator=(PendingCall const&) = delete;
     JSCValue* resolve { nullptr };
     JSCValue* reject { nullptr };
-    ~PendingCall();
     void settle_with_json(char const* json_text);
     void refuse(char const* text);
 
 private:
+    std::shared_ptr<std::size_t> m_waiting;
     // Calls `settle` with `value`, which it takes over, and lets both go.
     void finish(JSCValue* settle, JSCValue* value);
 };
@@ -59,7 +68,9 @@ std::string frame_origin(WebKitFrame* frame);
 // Installs the bridge object in the page's world of `frame`.
 void install_bridge(WebKitFrame* frame, WebKitWebPage* page);
 
-// The two ways a request travels to the program.
+// The two ways a request travels to the program. A message waits for the
+// end of the main loop's turn, to go together with the page's other
+// requests of that turn.
 void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
     std::string const& arguments_json);
 void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const& name, GBytes* body, bool binary);

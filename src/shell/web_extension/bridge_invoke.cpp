@@ -6,8 +6,19 @@
 namespace tallygrove::bridge_extension {
 namespace {
 
-constexpr char request_message[] = "tallygrove.bridge.request";
 constexpr char bridge_global[] = "__TALLYGROVE_BRIDGE__";
+
+// A page that calls without waiting for its answers makes the engine hold
+// a promise and its two settling functions for each call until the answer
+// comes, and answers can only come once the page's script yields. Beyond
+// this many waiting calls a document's next call is refused here, at once,
+// which bounds what a page can make this process hold: each waiting call
+// costs a little over 1 kB, so the bound is about 13 MB, and a flood of
+// 100,000 calls spends 2 s instead of 4 in sending and is answered within
+// 0.2 s of its end instead of 1.5 s. A page that awaits its calls, or sends
+// them in bursts of a few thousand, never meets the bound.
+constexpr std::size_t most_waiting_calls = 10000;
+constexpr char too_many_waiting[] = "Too many bridge requests are waiting; try again later.";
 
 std::string valid_utf8(char const* text)
 {
@@ -64,6 +75,24 @@ GBytes* binary_of(JSCValue* value)
     return g_bytes_new(data, size);
 }
 
+// Whether the frame still shows the document this bridge function was made
+// for. A function kept by another script of the same origin outlives its
+// document; were it to send for the frame's next document, its requests
+// would travel with that document's origin on the protocol channel, whose
+// fetch runs in whatever document the frame holds now. A native function
+// runs in the context of its own global object, so the frame holds our
+// document exactly when its global object, in the page's world, is that one.
+// The engine keeps one context object for each global object, which makes
+// the comparison one of pointers.
+bool frame_holds_document_of(WebKitFrame* frame, JSCContext* calling)
+{
+    JSCContext* current = webkit_frame_get_js_context_for_script_world(frame, webkit_script_world_get_default());
+    bool same = current != nullptr && current == calling;
+    if (current != nullptr)
+        g_object_unref(current);
+    return same;
+}
+
 JSCValue* invoke(GPtrArray* arguments, gpointer data)
 {
     auto* binding = static_cast<FrameBinding*>(data);
@@ -71,12 +100,16 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
     std::string name = arguments->len > 0 ? text_of(context, static_cast<JSCValue*>(arguments->pdata[0])) : "undefined";
     JSCValue* payload = arguments->len > 1 ? static_cast<JSCValue*>(arguments->pdata[1]) : nullptr;
 
-    auto* call = new PendingCall();
+    auto* call = new PendingCall(binding->waiting);
     JSCValue* promise = jsc_value_new_promise(context, take_executor, call);
     auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
     auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
-    if (frame == nullptr || page == nullptr) {
-        // The document is going away: nobody is left to answer.
+    if (frame == nullptr || page == nullptr || !frame_holds_document_of(frame, context)) {
+        // The document is going away, or has gone: nobody is left to answer
+        // for it, and nothing is sent in its name.
+        delete call;
+    } else if (*binding->waiting > most_waiting_calls) {
+        call->refuse(too_many_waiting);
         delete call;
     } else if (GBytes* bytes = payload != nullptr ? binary_of(payload) : nullptr) {
         send_over_protocol(frame, call, name, bytes, true);
@@ -120,36 +153,18 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
     return promise;
 }
 
-void on_reply(GObject* source, GAsyncResult* result, gpointer data)
-{
-    auto* call = static_cast<PendingCall*>(data);
-    GError* error = nullptr;
-    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-    if (reply == nullptr) {
-        // Dropped by the program (a wrong key) or never delivered: the page's
-        // call stays unanswered.
-        g_clear_error(&error);
-        delete call;
-        return;
-    }
-    GVariant* parameters = webkit_user_message_get_parameters(reply);
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bs)"))) {
-        gboolean ok = FALSE;
-        char const* text = nullptr;
-        g_variant_get(parameters, "(b&s)", &ok, &text);
-        if (ok)
-            call->settle_with_json(text);
-        else
-            call->refuse(text);
-    }
-    g_object_unref(reply);
-    delete call;
+
 }
 
+PendingCall::PendingCall(std::shared_ptr<std::size_t> waiting)
+    : m_waiting(std::move(waiting))
+{
+    ++*m_waiting;
 }
 
 PendingCall::~PendingCall()
 {
+    --*m_waiting;
     if (resolve != nullptr)
         g_object_unref(resolve);
     if (reject != nullptr)
@@ -189,15 +204,6 @@ void PendingCall::finish(JSCValue* settle, JSCValue* value)
     // Settled once: neither function is called again.
     g_clear_object(&resolve);
     g_clear_object(&reject);
-}
-
-void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
-    std::string const& arguments_json)
-{
-    GVariant* parameters = g_variant_new("(ssss)", settings().key.c_str(), name.c_str(), origin.c_str(),
-        arguments_json.c_str());
-    WebKitUserMessage* message = webkit_user_message_new(request_message, parameters);
-    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
 }
 
 void install_bridge(WebKitFrame* frame, WebKitWebPage* page)

@@ -3,6 +3,8 @@
 #include "base/exception_boundary.h"
 #include "shell/gtk/gtk_callback_guard.h"
 
+#include <vector>
+
 namespace tallygrove::shell {
 namespace {
 
@@ -14,12 +16,68 @@ std::string valid_utf8(std::string const& text)
     return fixed.get();
 }
 
-}
+struct IndexedAnswer {
+    guint32 index;
+    BridgeAnswer answer;
+};
 
-GVariant* bridge_answer_parameters(BridgeAnswer const& answer)
-{
-    auto text = valid_utf8(answer.text);
-    return g_variant_new("(bs)", answer.kind == BridgeAnswer::Kind::Result, text.c_str());
+// The answers to one batch of a page's requests, gathered until every
+// request the bridge accepted has one; then they go back together as the
+// batch's one reply. Answers come on the loop thread only, but the last
+// holder may let go of this on a worker, so it holds no engine object: the
+// message waits in the link's table.
+class BatchAnswers {
+public:
+    explicit BatchAnswers(PendingReplies<WebKitUserMessage>::Ticket ticket)
+        : m_ticket(std::move(ticket))
+    {
+    }
+
+    void expect() { ++m_unanswered; }
+    void not_expected() { --m_unanswered; }
+
+    void add(guint32 index, BridgeAnswer answer)
+    {
+        m_answers.push_back({ index, std::move(answer) });
+        if (--m_unanswered == 0 && !m_judging)
+            reply();
+    }
+
+    // Every request has been judged; the answers given at once may be all of them.
+    void judged(std::size_t accepted)
+    {
+        m_judging = false;
+        if (accepted == 0) {
+            // Every request was dropped: no reply at all, and nothing kept.
+            static_cast<void>(m_ticket.redeem());
+            return;
+        }
+        if (m_unanswered == 0)
+            reply();
+    }
+
+private:
+    void reply()
+    {
+        auto waiting = m_ticket.redeem();
+        if (!waiting)
+            return;
+        GVariantBuilder answers;
+        g_variant_builder_init(&answers, G_VARIANT_TYPE("a(ubs)"));
+        for (auto const& [index, answer] : m_answers)
+            g_variant_builder_add(&answers, "(ubs)", index, answer.kind == BridgeAnswer::Kind::Result,
+                valid_utf8(answer.text).c_str());
+        m_answers.clear();
+        webkit_user_message_send_reply(waiting.get(),
+            webkit_user_message_new(bridge_answers_message, g_variant_builder_end(&answers)));
+    }
+
+    PendingReplies<WebKitUserMessage>::Ticket m_ticket;
+    std::vector<IndexedAnswer> m_answers;
+    std::size_t m_unanswered { 0 };
+    bool m_judging { true };
+};
+
 }
 
 BridgeMessageLink::BridgeMessageLink(WebKitWebView* view, ViewIdentity identity, BridgeEndpoint& bridge)
@@ -44,18 +102,8 @@ gboolean BridgeMessageLink::on_message(WebKitWebView*, WebKitUserMessage* messag
     return taken ? TRUE : FALSE;
 }
 
-bool BridgeMessageLink::take(WebKitUserMessage* message)
+BridgeCall BridgeMessageLink::call_of(char const* key, char const* name, char const* origin, char const* arguments) const
 {
-    if (g_strcmp0(webkit_user_message_get_name(message), bridge_request_message) != 0)
-        return false;
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    // Only our extension sends this name; anything else shaped otherwise is
-    // not a request, and gets no answer.
-    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssss)")))
-        return true;
-    char const *key = nullptr, *name = nullptr, *origin = nullptr, *arguments = nullptr;
-    g_variant_get(parameters, "(&s&s&s&s)", &key, &name, &origin, &arguments);
-
     BridgeCall call;
     call.request = permissions::BridgeRequest {
         .channel = permissions::BridgeChannel::Message,
@@ -66,18 +114,37 @@ bool BridgeMessageLink::take(WebKitUserMessage* message)
         .view_label = m_identity.view_label,
     };
     call.arguments = { BridgeArguments::Form::Json, arguments };
+    return call;
+}
 
-    auto ticket = m_waiting->hold(retain(message));
-    auto accepted = m_bridge.handle(std::move(call), [ticket](BridgeAnswer answer) {
-        auto waiting = ticket.redeem();
-        if (!waiting)
-            return;
-        webkit_user_message_send_reply(waiting.get(),
-            webkit_user_message_new(bridge_answer_message, bridge_answer_parameters(answer)));
-    });
-    // A dropped request gets no reply at all, and nothing of it is kept.
-    if (accepted == BridgeAcceptance::Dropped)
-        static_cast<void>(ticket.redeem());
+bool BridgeMessageLink::take(WebKitUserMessage* message)
+{
+    if (g_strcmp0(webkit_user_message_get_name(message), bridge_requests_message) != 0)
+        return false;
+    GVariant* requests = webkit_user_message_get_parameters(message);
+    // Only our extension sends this name; anything else shaped otherwise is
+    // not a batch of requests, and gets no answer.
+    if (requests == nullptr || !g_variant_is_of_type(requests, G_VARIANT_TYPE("a(ssss)")))
+        return true;
+
+    // Each request is judged on its own, exactly as if it had come alone: a
+    // wrong key drops that request and no other.
+    auto batch = std::make_shared<BatchAnswers>(m_waiting->hold(retain(message)));
+    GVariantIter iter;
+    g_variant_iter_init(&iter, requests);
+    char const *key = nullptr, *name = nullptr, *origin = nullptr, *arguments = nullptr;
+    guint32 index = 0;
+    std::size_t accepted = 0;
+    for (; g_variant_iter_next(&iter, "(&s&s&s&s)", &key, &name, &origin, &arguments); ++index) {
+        batch->expect();
+        auto verdict = m_bridge.handle(call_of(key, name, origin, arguments),
+            [batch, index](BridgeAnswer answer) { batch->add(index, std::move(answer)); });
+        if (verdict == BridgeAcceptance::Dropped)
+            batch->not_expected();
+        else
+            ++accepted;
+    }
+    batch->judged(accepted);
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 // The bridge's message channel on the view's side: our web-process extension
-// sends each small request of a page as a user message to the view, and the
-// answer goes back as the message's reply.
+// gathers the small requests a page makes during one turn of its main loop
+// and sends them as one user message to the view; their answers go back
+// together as the message's reply, each with the request's place in the
+// batch.
 
 #include "shell/gtk/engine.h"
 #include "shell/webkit/webkit_pending_replies.h"
@@ -11,8 +13,8 @@
 
 namespace tallygrove::shell {
 
-inline constexpr char bridge_request_message[] = "tallygrove.bridge.request";
-inline constexpr char bridge_answer_message[] = "tallygrove.bridge.answer";
+inline constexpr char bridge_requests_message[] = "tallygrove.bridge.requests";
+inline constexpr char bridge_answers_message[] = "tallygrove.bridge.answers";
 
 class BridgeMessageLink {
 public:
@@ -24,6 +26,7 @@ public:
 private:
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     bool take(WebKitUserMessage* message);
+    BridgeCall call_of(char const* key, char const* name, char const* origin, char const* arguments) const;
 
     WebKitWebView* m_view;
     ViewIdentity m_identity;
@@ -31,8 +34,5 @@ private:
     std::shared_ptr<PendingReplies<WebKitUserMessage>> m_waiting;
     gulong m_handler { 0 };
 };
-
-// The reply's parameters, valid UTF-8 whatever the answer held.
-GVariant* bridge_answer_parameters(BridgeAnswer const& answer);
 
 }
