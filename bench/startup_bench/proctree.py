@@ -9,34 +9,12 @@ import os
 import signal
 import time
 
-from harness.processes import proc_stat
-
-
-def _all_stats():
-    stats = {}
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            st = proc_stat(int(name))
-            if st is not None:
-                stats[int(name)] = st
-    return stats
+from harness.processes import proc_stat, program_tree
 
 
 def members(root):
     """Live processes of the program started as `root`, as {pid: start time} (start guards reuse)."""
-    stats = _all_stats()
-    children = {}
-    for pid, st in stats.items():
-        children.setdefault(st["ppid"], []).append(pid)
-    found = set()
-    stack = [root] if root in stats else []
-    while stack:
-        pid = stack.pop()
-        if pid not in found:
-            found.add(pid)
-            stack.extend(children.get(pid, ()))
-    found |= {pid for pid, st in stats.items() if st["sid"] == root}
-    return {pid: stats[pid]["start"] for pid in found if stats[pid]["state"] != "Z"}
+    return {pid: stat["start"] for pid, stat in program_tree(root).items()}
 
 
 def _still_alive(pid, start):

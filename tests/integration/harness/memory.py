@@ -1,36 +1,17 @@
-"""How much memory a program holds: the proportional set size (PSS) of all its processes.
-
-WebKit starts its web and network processes through bwrap, which forks twice, so a program is its
-own process, everything below it, and everything in its session (spawn() makes the program a
-session leader, and a helper that leaves the tree keeps the session)."""
+"""How much memory a program holds: the proportional set size (PSS) of all its processes, which
+processes.program_tree() finds."""
 
 import os
 import statistics
 import threading
 import time
 
-from .processes import proc_stat
+from .processes import program_tree
 
 
 def program_processes(root):
     """The live process ids of the program started as `root`."""
-    stats = {}
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            stat = proc_stat(int(name))
-            if stat is not None and stat["state"] != "Z":
-                stats[int(name)] = stat
-    children = {}
-    for pid, stat in stats.items():
-        children.setdefault(stat["ppid"], []).append(pid)
-    found = set()
-    stack = [root] if root in stats else []
-    while stack:
-        pid = stack.pop()
-        if pid not in found:
-            found.add(pid)
-            stack.extend(children.get(pid, ()))
-    return found | {pid for pid, stat in stats.items() if stat["sid"] == root}
+    return set(program_tree(root))
 
 
 def pss_kb(pid):

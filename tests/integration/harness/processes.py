@@ -90,6 +90,34 @@ def proc_stat(pid):
             "start": int(fields[19])}
 
 
+def program_tree(root):
+    """The live processes of the program started as `root`, as {pid: proc_stat()}.
+
+    A program is its own process and everything below it. Helpers that fork twice to leave the
+    tree (bwrap does, for WebKit's web and network processes) keep the session of a root started
+    as a session leader (spawn() starts it so), so the session counts too. A zombie is not counted,
+    but the walk goes on below it: a process whose main thread alone has ended shows as one while
+    its other threads and its children run on."""
+    stats = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            stat = proc_stat(int(name))
+            if stat is not None:
+                stats[int(name)] = stat
+    children = {}
+    for pid, stat in stats.items():
+        children.setdefault(stat["ppid"], []).append(pid)
+    found = set()
+    stack = [root] if root in stats else []
+    while stack:
+        pid = stack.pop()
+        if pid not in found:
+            found.add(pid)
+            stack.extend(children.get(pid, ()))
+    found |= {pid for pid, stat in stats.items() if stat["sid"] == root}
+    return {pid: stats[pid] for pid in found if stats[pid]["state"] != "Z"}
+
+
 def base_environment():
     """The few variables a test process inherits from the runner; everything else is set per test,
     so the machine's own session (D-Bus, Wayland, a real DISPLAY) cannot leak in."""
