@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t mode_of(fs::path const& path)
-{
-    struct stat status {};
-    ::stat(path.c_str(), &status);
-    return status.st_mode & 07777;
-}
-
 fs::path finished_download(fs::path const& folder, std::string const& name, std::string const& bytes)
 {
     auto temporary = reserve_temporary_file(folder, name);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A fresh folder under the system's temporary folder, removed with its
-// contents at the end of the test.
+// contents at the end of the test, and the few file reads and writes the
+// tests around it make.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace tallygrove::placement::testing {
 
@@ -44,6 +46,14 @@ inline std::string read_file(std::filesystem::path const& path)
 inline void write_file(std::filesystem::path const& path, std::string const& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The permission bits of the file at `path`: 0 when there is no such file.
+inline mode_t mode_of(std::filesystem::path const& path)
+{
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
 }
 
 inline std::set<std::string> names_in(std::filesystem::path const& folder)

@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t mode_of(fs::path const& path)
-{
-    struct stat status {};
-    ::stat(path.c_str(), &status);
-    return status.st_mode & 07777;
-}
-
 // Files above `bytes` cannot be written while this lives: a real write
 // failure part way through, that even root meets.
 class FileSizeLimit {
