@@ -93,6 +93,43 @@ bool frame_holds_document_of(WebKitFrame* frame, JSCContext* calling)
     return same;
 }
 
+// Sends a JSON request: as a message when it is small, over the protocol
+// when it is large. A value JSON cannot express is refused here.
+void send_json(JSCContext* context, JSCValue* payload, WebKitFrame* frame, WebKitWebPage* page,
+    FrameBinding const& binding, PendingCall* call, std::string const& name)
+{
+    char* json = payload != nullptr && !jsc_value_is_undefined(payload) ? jsc_value_to_json(payload, 0) : nullptr;
+    if (JSCException* failure = jsc_context_get_exception(context)) {
+        std::string why = std::string("invalid arguments: ") + valid_utf8(jsc_exception_get_message(failure));
+        jsc_context_clear_exception(context);
+        call->refuse(why.c_str());
+        delete call;
+        g_free(json);
+        return;
+    }
+    gsize length = json != nullptr ? std::strlen(json) : 0;
+    if (length > settings().message_limit && g_utf8_validate(json, static_cast<gssize>(length), nullptr)) {
+        // The engine's text is handed on as it is: a large request is copied
+        // once more into the isolated world, and a copy of our own on the way
+        // would add its whole size to the peak again.
+        GBytes* bytes = g_bytes_new_take(std::exchange(json, nullptr), length);
+        send_over_protocol(frame, call, name, bytes, false);
+        g_bytes_unref(bytes);
+        return;
+    }
+    std::string text = json != nullptr ? valid_utf8(json) : std::string("null");
+    g_clear_pointer(&json, g_free);
+    if (text.size() > settings().message_limit) {
+        GBytes* bytes = g_bytes_new(text.data(), text.size());
+        text.clear();
+        text.shrink_to_fit();
+        send_over_protocol(frame, call, name, bytes, false);
+        g_bytes_unref(bytes);
+        return;
+    }
+    send_as_message(page, call, name, binding.origin, text);
+}
+
 JSCValue* invoke(GPtrArray* arguments, gpointer data)
 {
     auto* binding = static_cast<FrameBinding*>(data);
@@ -115,36 +152,7 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
         send_over_protocol(frame, call, name, bytes, true);
         g_bytes_unref(bytes);
     } else {
-        char* json = payload != nullptr && !jsc_value_is_undefined(payload) ? jsc_value_to_json(payload, 0) : nullptr;
-        if (JSCException* failure = jsc_context_get_exception(context)) {
-            std::string why = std::string("invalid arguments: ") + valid_utf8(jsc_exception_get_message(failure));
-            jsc_context_clear_exception(context);
-            call->refuse(why.c_str());
-            delete call;
-        } else {
-            gsize length = json != nullptr ? std::strlen(json) : 0;
-            if (length > settings().message_limit && g_utf8_validate(json, static_cast<gssize>(length), nullptr)) {
-                // The engine's text is handed on as it is: a large request is
-                // copied once more into the isolated world, and a copy of our
-                // own on the way would add its whole size to the peak again.
-                GBytes* bytes = g_bytes_new_take(std::exchange(json, nullptr), length);
-                send_over_protocol(frame, call, name, bytes, false);
-                g_bytes_unref(bytes);
-            } else {
-                std::string text = json != nullptr ? valid_utf8(json) : std::string("null");
-                g_clear_pointer(&json, g_free);
-                if (text.size() > settings().message_limit) {
-                    GBytes* bytes = g_bytes_new(text.data(), text.size());
-                    text.clear();
-                    text.shrink_to_fit();
-                    send_over_protocol(frame, call, name, bytes, false);
-                    g_bytes_unref(bytes);
-                } else {
-                    send_as_message(page, call, name, binding->origin, text);
-                }
-            }
-        }
-        g_free(json);
+        send_json(context, payload, frame, page, *binding, call, name);
     }
     if (frame != nullptr)
         g_object_unref(frame);
@@ -152,7 +160,6 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
         g_object_unref(page);
     return promise;
 }
-
 
 }
 
