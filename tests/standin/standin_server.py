@@ -233,7 +233,11 @@ def open_servers(ports, *server_args):
     servers = []
     try:
         for port in ports:
-            servers.extend(open_port(port, *server_args))
+            try:
+                servers.extend(open_port(port, *server_args))
+            except OSError as error:
+                error.port = port
+                raise
     except OSError:
         for server in servers:
             server.server_close()
@@ -336,7 +340,7 @@ def main():
         if error.errno != errno.EADDRINUSE:
             raise
         # One line that says what is wrong, instead of a traceback that ends in errno 98.
-        print(f"stand-in: port {args.port} (or an extra port) is already in use (another stand-in or test run holds "
+        print(f"stand-in: port {getattr(error, 'port', args.port)} is already in use (another stand-in or test run holds "
               f"it)", file=sys.stderr, flush=True)
         return PORT_TAKEN_EXIT
 
