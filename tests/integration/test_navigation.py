@@ -15,7 +15,7 @@ import subprocess
 
 import pytest
 
-from harness import default_browser, processes, screenshot
+from harness import default_browser, processes, screenshot, xwindows
 from harness.drag import drag, start_drag_source
 from harness.standin import event_is, running_standin
 from harness.waiting import wait_until
@@ -238,6 +238,9 @@ def test_a_link_in_a_cross_origin_frame_stays_in_the_frame(display, standin, lau
     session = start(launch, build_config, standin, display)
     frame = f"{other_site(build_config)}frame.html"
     standin.wait_for_report(event_is("load", href=frame, in_frame=True), context=session.program.diagnostics)
+    # A frame takes clicks once it is painted, which may come a while after its load report.
+    x, y = session.point((300, 440))
+    screenshot.wait_for_uniform(display, xwindows.Rect(x, y, 20, 20), (120, 40, 90), 15)
     since = standin.mark()
     session.click("frame")
     standin.wait_for_report(event_is("load", href=frame + "?step=2", in_frame=True), since=since,
