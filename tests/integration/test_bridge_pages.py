@@ -2,17 +2,12 @@
 its own world would call sees no key pass through them, and no engine global appears; a page's
 drag region neither moves nor maximizes the window unless the grant allows it."""
 
-import re
-
 import pytest
 
 from harness import window_state as ws
 from harness import xwindows
 from harness.standin import event_is
 from harness.waiting import wait_until
-
-# The alphabet of the key's encoding; a key is twenty of these.
-Z85_TOKEN = re.compile(r"^[0-9a-zA-Z.\-:+=^!/*?&<>()\[\]{}@%$#]{20}$")
 
 
 @pytest.mark.standin_options("--root-page", "bridge-keyless.html")
@@ -34,11 +29,6 @@ def test_no_key_passes_through_the_pages_world(launch, build_config, standin):
     assert report["webkit_touched"] is False
     assert report["webkit_present"] is False
 
-
-def test_key_pattern_recognises_a_key():
-    # The check above would be empty if the pattern never matched a real key.
-    assert Z85_TOKEN.match("HelloWorldHelloWorld")
-    assert not Z85_TOKEN.match("Command greet not found")
 
 
 def press_drag_region(display, wid, ready):

@@ -42,8 +42,6 @@ public:
         return Ticket { this->weak_from_this(), id };
     }
 
-    std::size_t size() const { return m_waiting.size(); }
-
 private:
     PendingReplies() = default;
 

@@ -33,7 +33,6 @@ public:
     // Puts `bar` in `slot` in place of what was there; takes a reference.
     void show(BarSlot slot, GtkWidget* bar);
     void hide(BarSlot slot);
-    bool showing(BarSlot slot) const { return m_bars[index(slot)] != nullptr; }
 
 private:
     static constexpr std::size_t index(BarSlot slot) { return static_cast<std::size_t>(slot); }
