@@ -21,6 +21,8 @@ LOAD_SLACK_SECONDS = 20
 # Five failures (after 1, 2, 4, 8 and 16 s) bring the waits to the cap.
 TIME_TO_REACH_THE_CAP = 1 + 2 + 4 + 8 + 16 + LOAD_SLACK_SECONDS
 PAGE_TIMEOUT = 30
+# How long a click on "Try again" is given to end in a refusal before the test clicks again.
+RECLICK_SECONDS = 10.0
 
 C_UTF8 = {"LANGUAGE": None, "LC_ALL": None, "LC_MESSAGES": None, "LANG": "C.UTF-8"}
 
@@ -82,7 +84,9 @@ def test_a_certificate_for_another_name_shows_the_problem_and_the_page_never_loa
         assert program.stderr().count("is not accepted") == 1, program.diagnostics()
 
         # "Try again" checks the certificate anew and comes back to the same page. A click that
-        # lands while the page is still settling may go unheeded; a person would click again.
+        # lands while the page is still settling may go unheeded; a person would click again, but
+        # not before the attempt has had time to fail: a click starts a new load, which cancels
+        # the one still shaking hands, and on a busy machine a handshake can take seconds.
         centre = program.client_geometry(wid).centre
 
         def refused_again():
@@ -91,7 +95,7 @@ def test_a_certificate_for_another_name_shows_the_problem_and_the_page_never_loa
             program.display.run("xdotool", "mousemove", centre[0], centre[1], "click", "1")
             return False
 
-        wait_until(refused_again, PAGE_TIMEOUT, interval=2.0,
+        wait_until(refused_again, 2 * PAGE_TIMEOUT, interval=RECLICK_SECONDS,
                    describe=lambda: f"a second refusal after Try again; {program.diagnostics()}")
         wait_for_page_text(program, build_config, "Tallygrove cannot verify its service")
         # Not one request got past the handshake: the hosted page never loaded.
