@@ -1,0 +1,58 @@
+#include "shell/win32/test_engine_window.h"
+
+#include "shell/win32/win32_text.h"
+
+namespace tallygrove::shell {
+namespace {
+
+constexpr wchar_t window_class_name[] = L"TallygroveTestEngineView";
+
+class TestEngine final : public ViewEngine {
+public:
+    std::optional<ViewError> check_runtime() override { return std::nullopt; }
+    Result<std::unique_ptr<ChildView>> create_view(HWND parent, WindowDefinition const&) override
+    {
+        return TestEngineWindow::create(parent);
+    }
+};
+
+}
+
+Result<std::unique_ptr<ChildView>> TestEngineWindow::create(HWND parent)
+{
+    WNDCLASSEXW window_class {};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = window_class_name;
+    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return make_error(last_error_text("RegisterClassExW for the test engine's view"));
+    RECT area {};
+    GetClientRect(parent, &area);
+    HWND window = CreateWindowExW(0, window_class_name, L"", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom,
+        parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr)
+        return make_error(last_error_text("CreateWindowExW for the test engine's view"));
+    return std::unique_ptr<ChildView>(new TestEngineWindow(window));
+}
+
+TestEngineWindow::~TestEngineWindow()
+{
+    // A child goes with its parent; destroyed first, it leaves nothing behind.
+    if (IsWindow(m_window))
+        DestroyWindow(m_window);
+}
+
+void TestEngineWindow::fill(RECT const& area)
+{
+    MoveWindow(m_window, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+}
+
+std::unique_ptr<ViewEngine> make_view_engine()
+{
+    return std::make_unique<TestEngine>();
+}
+
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// What fills a window's client area: the browser engine's view on Windows.
+// Which engine a program gets is decided when it is linked: the program
+// links exactly one file that defines make_view_engine().
+
+#include "base/result.h"
+#include "config/window_definition.h"
+
+#include <memory>
+#include <windows.h>
+
+namespace tallygrove::shell {
+
+// One view, a child window of its toplevel. Loop thread only.
+class ChildView {
+public:
+    virtual ~ChildView() = default;
+    // Makes the view cover `area`, the toplevel's client rectangle.
+    virtual void fill(RECT const& area) = 0;
+};
+
+enum class ViewFailure {
+    // No engine is installed for this user; the user has been told.
+    RuntimeMissing,
+    // The engine is there, but the view cannot be made.
+    ViewUnavailable,
+};
+
+struct ViewError {
+    ViewFailure kind;
+    std::string description;
+};
+
+class ViewEngine {
+public:
+    virtual ~ViewEngine() = default;
+
+    // Checks, before the first window, that a view can be made at all; the
+    // engine tells the user itself when its runtime is missing. Loop thread.
+    [[nodiscard]] virtual std::optional<ViewError> check_runtime() = 0;
+
+    // A view inside `parent` for the window `definition` describes.
+    [[nodiscard]] virtual Result<std::unique_ptr<ChildView>> create_view(HWND parent,
+        WindowDefinition const& definition) = 0;
+};
+
+std::unique_ptr<ViewEngine> make_view_engine();
+
+}

@@ -1,0 +1,137 @@
+#include "shell/win32/win32_loop_dispatcher.h"
+
+#include "platform/fatal_exit.h"
+#include "shell/win32/win32_text.h"
+
+namespace tallygrove::shell {
+namespace {
+
+constexpr wchar_t window_class_name[] = L"TallygroveLoopDispatcher";
+// Private to the dispatcher's own window class, so no other sender means it.
+constexpr UINT wake_message = WM_APP + 1;
+
+class PostedTask final : public PendingCall {
+public:
+    explicit PostedTask(std::function<void()> task)
+        : m_task(std::move(task))
+    {
+    }
+    void run() override
+    {
+        // Inside a window procedure: nothing may unwind out of it.
+        if (auto failure = run_guarded([&] { m_task(); }))
+            report_failure("a task posted to the event loop failed", "with an " + *failure);
+        m_task = nullptr;
+    }
+    void cancel(Error const&) override { m_task = nullptr; }
+
+private:
+    std::function<void()> m_task;
+};
+
+Result<void> register_window_class()
+{
+    WNDCLASSEXW window_class {};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = window_class_name;
+    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return make_error(last_error_text("RegisterClassExW"));
+    return {};
+}
+
+}
+
+Result<std::shared_ptr<LoopDispatcher>> LoopDispatcher::create()
+{
+    if (auto registered = register_window_class(); !registered)
+        return registered.error();
+    std::shared_ptr<LoopDispatcher> dispatcher(new LoopDispatcher());
+    dispatcher->m_loop_thread = std::this_thread::get_id();
+    // A message-only window: it is never shown and hears no broadcasts.
+    dispatcher->m_window = CreateWindowExW(0, window_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        GetModuleHandleW(nullptr), nullptr);
+    if (dispatcher->m_window == nullptr)
+        return make_error(last_error_text("CreateWindowExW for the loop's message window"));
+    SetWindowLongPtrW(dispatcher->m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dispatcher.get()));
+    SetWindowLongPtrW(dispatcher->m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&window_procedure));
+    return dispatcher;
+}
+
+LoopDispatcher::~LoopDispatcher()
+{
+    // The last owner may be another thread, which must not destroy a window
+    // of the loop thread; close() has done that on the loop thread already.
+    std::deque<std::shared_ptr<PendingCall>> abandoned;
+    {
+        std::lock_guard guard(m_queue_lock);
+        m_closed = true;
+        abandoned.swap(m_queue);
+    }
+    for (auto const& call : abandoned)
+        call->cancel(make_error("the event loop has ended"));
+}
+
+bool LoopDispatcher::post_task(std::function<void()> task)
+{
+    return post(std::make_shared<PostedTask>(std::move(task)));
+}
+
+bool LoopDispatcher::post(std::shared_ptr<PendingCall> call)
+{
+    std::lock_guard guard(m_queue_lock);
+    if (m_closed)
+        return false;
+    bool was_empty = m_queue.empty();
+    m_queue.push_back(std::move(call));
+    // One wake-up runs every call queued before it is handled.
+    if (was_empty && !PostMessageW(m_window, wake_message, 0, 0)) {
+        m_queue.pop_back();
+        return false;
+    }
+    return true;
+}
+
+void LoopDispatcher::run_queued_calls()
+{
+    std::deque<std::shared_ptr<PendingCall>> ready;
+    {
+        std::lock_guard guard(m_queue_lock);
+        ready.swap(m_queue);
+    }
+    for (auto const& call : ready)
+        call->run();
+}
+
+LRESULT CALLBACK LoopDispatcher::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == wake_message) {
+        auto* self = reinterpret_cast<LoopDispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (self != nullptr)
+            self->run_queued_calls();
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+void LoopDispatcher::close()
+{
+    std::deque<std::shared_ptr<PendingCall>> abandoned;
+    HWND window = nullptr;
+    {
+        std::lock_guard guard(m_queue_lock);
+        m_closed = true;
+        abandoned.swap(m_queue);
+        window = m_window;
+        m_window = nullptr;
+    }
+    for (auto const& call : abandoned)
+        call->cancel(make_error("the event loop has ended"));
+    if (window != nullptr) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+}
+
+}
