@@ -1,0 +1,153 @@
+"""The Windows program under Wine: a Wine prefix of a test file's own, the programs started in it,
+and the window probe that reads and drives their windows from inside Wine."""
+
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+SOURCE_DIR = pathlib.Path(os.environ.get("TALLYGROVE_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+sys.path.insert(0, str(SOURCE_DIR / "tests" / "integration"))
+
+from harness import processes  # noqa: E402
+from harness.waiting import wait_until  # noqa: E402
+
+PROGRAMS = pathlib.Path(os.environ.get("TALLYGROVE_WINDOWS_PROGRAMS", SOURCE_DIR / "build-windows" / "src" / "main"))
+TOOLS = pathlib.Path(os.environ.get("TALLYGROVE_WINDOWS_TOOLS", SOURCE_DIR / "build-windows" / "tests" / "windows"))
+IDENTIFIER = "com.quorvex.tallygrove"
+STATE_FILE = ".window-state.json"
+START_TIMEOUT = 30.0
+# Windows' own key of the Evergreen WebView2 Runtime in EdgeUpdate.
+RUNTIME_CLIENT = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+MACHINE_RUNTIME_KEY = r"HKLM\SOFTWARE\WOW6432Node" + "\\" + RUNTIME_CLIENT
+USER_RUNTIME_KEY = r"HKCU\SOFTWARE" + "\\" + RUNTIME_CLIENT
+
+
+def windows_path(path):
+    """Wine's Z: drive is the Unix root."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class WinePrefix:
+    """A Wine prefix made afresh for one test file; each test gets a new X display, so the Wine
+    server is ended between tests and starts again with the next program."""
+
+    def __init__(self, path):
+        self.path = path
+        self.display = None
+
+    @property
+    def env(self):
+        env = processes.base_environment() | {
+            "WINEPREFIX": str(self.path),
+            "WINEDEBUG": "-all",
+            # No .NET and no HTML engine: nothing here needs them.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        }
+        if self.display is not None:
+            env |= self.display.env
+        else:
+            env.pop("DISPLAY", None)
+        return env
+
+    def create(self):
+        self.run("wineboot", "-i", timeout=180)
+        self.wait_server()
+
+    def run(self, *argv, timeout=60, check=True):
+        # Output goes through files, not pipes: the Wine server and the helper processes that a
+        # command may start keep running past it, and would hold a pipe open.
+        with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+            process = subprocess.run(["wine", *map(str, argv)], env=self.env, stdin=subprocess.DEVNULL,
+                                     stdout=stdout, stderr=stderr, timeout=timeout)
+            stdout.seek(0)
+            stderr.seek(0)
+            result = subprocess.CompletedProcess(process.args, process.returncode,
+                                                 stdout.read().decode(errors="replace"),
+                                                 stderr.read().decode(errors="replace"))
+        if check and result.returncode != 0:
+            raise AssertionError(f"wine {' '.join(map(str, argv))} exited {result.returncode}: {result.stderr}")
+        return result
+
+    def wait_server(self):
+        subprocess.run(["wineserver", "-w"], env=self.env, check=True, timeout=120)
+
+    def stop_server(self):
+        # -k ends the server of this prefix and the programs in it, no other.
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=30)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=30)
+
+    def reg_add(self, key, value, data, kind="REG_SZ"):
+        arguments = ["reg", "add", key, "/t", kind, "/d", data, "/f"]
+        arguments[3:3] = ["/ve"] if value is None else ["/v", value]
+        self.run(*arguments)
+        self.wait_server()
+
+    def reg_delete(self, key):
+        self.run("reg", "delete", key, "/f", check=False)
+        self.wait_server()
+
+    def roaming_folder(self):
+        users = list((self.path / "drive_c" / "users").glob("*/AppData/Roaming"))
+        users = [folder for folder in users if folder.parent.parent.name != "Public"]
+        assert len(users) == 1, f"expected one user's roaming folder, found {users}"
+        return users[0]
+
+    def state_file(self):
+        return self.roaming_folder() / IDENTIFIER / STATE_FILE
+
+    def start(self, program, stderr_path):
+        return WindowsProgram(processes.spawn(["wine", PROGRAMS / program], env=self.env, stderr=stderr_path),
+                              stderr_path)
+
+    def probe(self, *arguments):
+        result = self.run(TOOLS / "tallygrove-window-probe.exe", *arguments, check=False, timeout=30)
+        if result.returncode != 0:
+            raise AssertionError(f"window probe {arguments} failed: {result.stderr}")
+        return result.stdout
+
+    def windows(self):
+        return json.loads(self.probe("list"))
+
+    def wait_window(self, predicate, describe, timeout=START_TIMEOUT, program=None):
+        def found():
+            if program is not None and program.process.poll() is not None:
+                raise AssertionError(f"the program ended with {program.process.returncode} before showing "
+                                     f"{describe}: {program.stderr()}")
+            matching = [window for window in self.windows() if predicate(window)]
+            return matching[0] if matching else None
+        return wait_until(found, timeout, interval=0.2, describe=describe)
+
+
+class WindowsProgram:
+    def __init__(self, process, stderr_path):
+        self.process = process
+        self.stderr_path = stderr_path
+
+    def stderr(self):
+        return self.stderr_path.read_text(errors="replace") if self.stderr_path.exists() else ""
+
+    def wait_exit(self, timeout=START_TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout} s: {self.stderr()}") from None
+
+    def stop(self):
+        processes.stop(self.process)
+
+
+def is_main_window(window):
+    return window["class"] == "TallygroveWindow" and window["text"] == "Tallygrove"
+
+
+def is_error_dialog(window):
+    return window["class"] == "#32770" and window["text"] == "Error"
+
+
+def x_window_of(display, title):
+    """The X window Wine made for a toplevel, for acting on it through the window manager."""
+    found = display.run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
+    return int(found[0]) if found else None
