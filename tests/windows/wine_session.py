@@ -82,12 +82,11 @@ class WinePrefix:
     def reg_add(self, key, value, data, kind="REG_SZ"):
         arguments = ["reg", "add", key, "/t", kind, "/d", data, "/f"]
         arguments[3:3] = ["/ve"] if value is None else ["/v", value]
+        # The server holds the registry: the next program in this prefix sees the value at once.
         self.run(*arguments)
-        self.wait_server()
 
     def reg_delete(self, key):
         self.run("reg", "delete", key, "/f", check=False)
-        self.wait_server()
 
     def roaming_folder(self):
         users = list((self.path / "drive_c" / "users").glob("*/AppData/Roaming"))
