@@ -24,3 +24,4 @@ def wine(wine_prefix, tmp_path):
         finally:
             wine_prefix.stop_server()
             wine_prefix.display = None
+            wine_prefix.forget_program_files()

@@ -4,6 +4,7 @@ and the window probe that reads and drives their windows from inside Wine."""
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -93,6 +94,11 @@ class WinePrefix:
         users = [folder for folder in users if folder.parent.parent.name != "Public"]
         assert len(users) == 1, f"expected one user's roaming folder, found {users}"
         return users[0]
+
+    def forget_program_files(self):
+        """Takes away what a program run left in the user's folders, for the next test."""
+        shutil.rmtree(self.roaming_folder() / IDENTIFIER, ignore_errors=True)
+        shutil.rmtree(self.roaming_folder().parent / "Local" / IDENTIFIER, ignore_errors=True)
 
     def state_file(self):
         return self.roaming_folder() / IDENTIFIER / STATE_FILE
