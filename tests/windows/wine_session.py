@@ -86,8 +86,9 @@ class WinePrefix:
         # The server holds the registry: the next program in this prefix sees the value at once.
         self.run(*arguments)
 
-    def reg_delete(self, key):
-        self.run("reg", "delete", key, "/f", check=False)
+    def reg_delete(self, key, value=None):
+        """Deletes the key, or only its value when one is named."""
+        self.run("reg", "delete", key, *([] if value is None else ["/v", value]), "/f", check=False)
 
     def roaming_folder(self):
         users = list((self.path / "drive_c" / "users").glob("*/AppData/Roaming"))
