@@ -105,3 +105,10 @@ def test_the_end_of_the_session_saves_before_the_process_ends(wine, tmp_path):
     wine.run("wineboot", "--end-session")
     assert program.wait_exit() == 0, program.stderr()
     assert saved(wine) == ws.written_form({"main": ws.record(*DEFAULT_SIZE, 600, 400, *first)})
+
+
+def test_a_posted_quit_message_ends_the_program_with_its_code_after_the_save(wine, tmp_path):
+    program, window = start(wine, tmp_path)
+    wine.probe("post-quit", window["hwnd"], 7)
+    assert program.wait_exit() == 7, program.stderr()
+    assert saved(wine) == ws.written_form({"main": ws.record(*DEFAULT_SIZE, *window["rect"][:2])})

@@ -7,6 +7,7 @@
 //   window-probe size HWND W H         client-area size
 //   window-probe maximize HWND
 //   window-probe end-session HWND      WM_QUERYENDSESSION, then WM_ENDSESSION
+//   window-probe post-quit HWND CODE   a quit message to the window's thread
 //
 // HWND is written in decimal, as list prints it.
 
@@ -252,6 +253,12 @@ int main(int argc, char** argv)
         std::printf("query answered %lu\n", static_cast<unsigned long>(answer));
         std::fflush(stdout);
         SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &answer);
+        return 0;
+    }
+    if (command == "post-quit" && argc == 4) {
+        DWORD thread = GetWindowThreadProcessId(window, nullptr);
+        if (!PostThreadMessageW(thread, WM_QUIT, static_cast<WPARAM>(std::atoi(argv[3])), 0))
+            return fail("PostThreadMessageW");
         return 0;
     }
     return fail("reading the command line");
