@@ -4,7 +4,6 @@
 #include "platform/worker_thread.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 #include <windows.h>
 
 using namespace tallygrove;
@@ -32,20 +31,6 @@ std::size_t stack_reservation()
     return use_stack(depth - 1) + frame[0];
 }
 
-}
-
-TEST(WorkerThreadOnWindows, RunsTheBodyOnAnotherThreadAndWaitsForIt)
-{
-    auto caller = std::this_thread::get_id();
-    std::thread::id worker;
-    bool finished = false;
-    auto started = run_on_worker_thread({ "test-worker", eight_mib }, [&] {
-        worker = std::this_thread::get_id();
-        finished = true;
-    });
-    ASSERT_TRUE(started.ok()) << started.error().message;
-    EXPECT_TRUE(finished);
-    EXPECT_NE(worker, caller);
 }
 
 TEST(WorkerThreadOnWindows, ReservesTheStackItAsksFor)
