@@ -4,6 +4,9 @@
 # tree's own Wine prefix.
 include(ExternalProject)
 
+# The program is for Windows 10 and later; the headers then declare what it calls.
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00)
+
 set(TALLYGROVE_IDN2_SOURCE "${CMAKE_BINARY_DIR}/_deps/libidn2-source" CACHE PATH
     "Debian's libidn2 source tree, as scripts/fetch-idn2-source.sh unpacks it")
 if(NOT EXISTS "${TALLYGROVE_IDN2_SOURCE}/configure")
@@ -31,14 +34,25 @@ set_target_properties(tallygrove_idn2 PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS IDN2_STATIC)
 add_dependencies(tallygrove_idn2 libidn2_windows)
 
+# nlohmann-json is header-only, but its package names /usr/include, where the
+# host's C library headers would shadow the target's. Only its own folder is
+# put on the include path.
+set(json_headers "${CMAKE_BINARY_DIR}/_deps/nlohmann-json-include")
+file(MAKE_DIRECTORY "${json_headers}")
+file(CREATE_LINK /usr/include/nlohmann "${json_headers}/nlohmann" SYMBOLIC)
+if(NOT EXISTS "${json_headers}/nlohmann/json.hpp")
+  message(FATAL_ERROR "nlohmann-json is not installed (/usr/include/nlohmann/json.hpp; package nlohmann-json3-dev)")
+endif()
+add_library(nlohmann_json INTERFACE)
+target_include_directories(nlohmann_json SYSTEM INTERFACE "${json_headers}")
+add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+
 if(TALLYGROVE_BUILD_TESTS)
   set(TALLYGROVE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "Debian's GoogleTest sources (package googletest)")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  # Its own build defines the GTest:: targets the tests link.
   add_subdirectory("${TALLYGROVE_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/_deps/googletest" EXCLUDE_FROM_ALL SYSTEM)
-  foreach(library IN ITEMS gtest gtest_main gmock gmock_main)
-    add_library(GTest::${library} ALIAS ${library})
-  endforeach()
 endif()
 
 # Every Windows executable that CTest starts runs under Wine in this prefix,

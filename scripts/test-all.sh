@@ -6,6 +6,8 @@
 #   build-asan  clang with AddressSanitizer and UndefinedBehaviorSanitizer;
 #               it also builds the fuzz targets;
 #   build-tsan  ThreadSanitizer.
+# Between them, the Windows tree (build-windows), cross-built with mingw-w64
+# and tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,6 +24,13 @@ cmake -S . -B build "${common[@]}"
 cmake --build build -j "$jobs"
 scripts/test-ca.sh build/test-pki  # may ask for sudo, which it must not do inside CTest
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The Windows program, cross-built with mingw-w64 from the same core; its
+# tests run under Wine (a fresh prefix for each run) and Xvfb.
+scripts/fetch-idn2-source.sh build-windows/_deps/libidn2-source
+cmake -S . -B build-windows "${common[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-windows -j "$jobs"
+ctest --test-dir build-windows --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan "${common[@]}" -DTALLYGROVE_SANITIZER=address -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace tallygrove {
 namespace {
@@ -40,13 +40,13 @@ void report_failure(std::string_view message, std::string_view detail, SourcePla
 void exit_with_failure(std::string_view message, std::string_view detail, SourcePlace where)
 {
     report_failure(message, detail, where);
-    _exit(fatal_exit_code);
+    std::_Exit(fatal_exit_code);
 }
 
 void exit_with_line(std::string_view line)
 {
     write_line(std::string(line));
-    _exit(fatal_exit_code);
+    std::_Exit(fatal_exit_code);
 }
 
 }

@@ -2,7 +2,7 @@
 
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
-#include "platform/quit_signals.h"
+#include "platform/quit_signals_linux.h"
 
 #include <glib-unix.h>
 

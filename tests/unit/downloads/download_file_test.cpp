@@ -2,6 +2,7 @@
 // never replaces anything already in the folder.
 
 #include "downloads/download_file.h"
+#include "file_mode_of.h"
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>

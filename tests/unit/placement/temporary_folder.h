@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
-#include <sys/stat.h>
 
 namespace tallygrove::placement::testing {
 
@@ -18,10 +18,19 @@ class TemporaryFolder {
 public:
     TemporaryFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "placement-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        m_path = pattern;
+        // A name no other test picks: create_directory says whether the
+        // folder is new, and a taken name is simply drawn again.
+        std::random_device device;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            auto candidate = std::filesystem::temp_directory_path()
+                / ("placement-test-" + std::to_string(device()) + std::to_string(device()));
+            std::error_code failure;
+            if (std::filesystem::create_directory(candidate, failure)) {
+                m_path = candidate;
+                return;
+            }
+        }
+        std::abort();
     }
     ~TemporaryFolder()
     {
@@ -46,14 +55,6 @@ inline std::string read_file(std::filesystem::path const& path)
 inline void write_file(std::filesystem::path const& path, std::string const& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The permission bits of the file at `path`: 0 when there is no such file.
-inline mode_t mode_of(std::filesystem::path const& path)
-{
-    struct stat status {};
-    ::stat(path.c_str(), &status);
-    return status.st_mode & 07777;
 }
 
 inline std::set<std::string> names_in(std::filesystem::path const& folder)

@@ -2,6 +2,7 @@
 // behind by a failure.
 
 #include "platform/atomic_file.h"
+#include "file_mode_of.h"
 #include "temporary_folder.h"
 
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "platform/quit_signals.h"
+#include "platform/quit_signals_linux.h"
 
 #include <atomic>
 
