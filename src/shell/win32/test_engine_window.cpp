@@ -1,6 +1,7 @@
 #include "shell/win32/test_engine_window.h"
 
-#include "shell/win32/win32_text.h"
+#include "platform/windows_error.h"
+#include "platform/windows_text.h"
 
 namespace tallygrove::shell {
 namespace {
@@ -28,13 +29,13 @@ Result<std::unique_ptr<ChildView>> TestEngineWindow::create(HWND parent)
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = window_class_name;
     if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return make_error(last_error_text("RegisterClassExW for the test engine's view"));
+        return last_windows_error("RegisterClassExW for the test engine's view");
     RECT area {};
     GetClientRect(parent, &area);
     HWND window = CreateWindowExW(0, window_class_name, L"", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom,
         parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr)
-        return make_error(last_error_text("CreateWindowExW for the test engine's view"));
+        return last_windows_error("CreateWindowExW for the test engine's view");
     return std::unique_ptr<ChildView>(new TestEngineWindow(window));
 }
 

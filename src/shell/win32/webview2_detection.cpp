@@ -1,7 +1,8 @@
 #include "shell/win32/webview2_detection.h"
 
 #include "shell/win32/win32_handles.h"
-#include "shell/win32/win32_text.h"
+#include "platform/windows_error.h"
+#include "platform/windows_text.h"
 
 #include <array>
 #include <vector>
@@ -53,7 +54,7 @@ std::optional<std::string> installed_webview2_runtime()
     for (auto const& where : runtime_keys) {
         auto version = version_value(where);
         if (version && names_installed_runtime(*version))
-            return utf8_text(*version);
+            return utf8_from_wide(*version);
     }
     return std::nullopt;
 }

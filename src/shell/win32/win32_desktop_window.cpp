@@ -3,7 +3,8 @@
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
 #include "shell/win32/win32_dpi.h"
-#include "shell/win32/win32_text.h"
+#include "platform/windows_error.h"
+#include "platform/windows_text.h"
 #include "shell/win32/win32_window_icon.h"
 
 namespace tallygrove::shell {
@@ -24,7 +25,7 @@ Result<void> register_window_class(WNDPROC procedure)
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = window_class_name;
     if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return make_error(last_error_text("RegisterClassExW for the shell's windows"));
+        return last_windows_error("RegisterClassExW for the shell's windows");
     return {};
 }
 
@@ -118,11 +119,11 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
         extended_style, dpi);
     SIZE outer_size { outer.right - outer.left, outer.bottom - outer.top };
     POINT where = initial_position(d, outer_size, dpi);
-    auto title = wide_text(d.title);
+    auto title = wide_from_utf8(d.title);
     HWND handle = CreateWindowExW(extended_style, window_class_name, title.c_str(), style, where.x, where.y,
         outer_size.cx, outer_size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), window.get());
     if (handle == nullptr)
-        return make_error(last_error_text("CreateWindowExW for window \"" + d.label + "\""));
+        return last_windows_error("CreateWindowExW for window \"" + d.label + "\"");
 
     UINT window_dpi = dpi_of(handle);
     if (window_dpi != dpi) {

@@ -4,7 +4,8 @@
 #include "shell/win32/win32_coordinates.h"
 #include "shell/win32/win32_desktop_window.h"
 #include "shell/win32/win32_dpi.h"
-#include "shell/win32/win32_text.h"
+#include "platform/windows_error.h"
+#include "platform/windows_text.h"
 
 namespace tallygrove::shell {
 namespace {
@@ -22,7 +23,7 @@ DWORD extended_style_of(HWND window)
 Result<void> checked(BOOL done, char const* call)
 {
     if (!done)
-        return make_error(last_error_text(call));
+        return last_windows_error(call);
     return {};
 }
 
@@ -36,7 +37,7 @@ Result<PhysicalSize> DesktopWindow::inner_size()
     return on_loop<PhysicalSize>([](HWND window) -> Result<PhysicalSize> {
         RECT client {};
         if (!GetClientRect(window, &client))
-            return make_error(last_error_text("GetClientRect"));
+            return last_windows_error("GetClientRect");
         return PhysicalSize { static_cast<std::uint32_t>(client.right), static_cast<std::uint32_t>(client.bottom) };
     });
 }
@@ -46,7 +47,7 @@ Result<PhysicalPosition> DesktopWindow::outer_position()
     return on_loop<PhysicalPosition>([](HWND window) -> Result<PhysicalPosition> {
         RECT outer {};
         if (!GetWindowRect(window, &outer))
-            return make_error(last_error_text("GetWindowRect"));
+            return last_windows_error("GetWindowRect");
         return PhysicalPosition { outer.left, outer.top };
     });
 }
@@ -153,11 +154,11 @@ Result<void> DesktopWindow::set_fullscreen(Fullscreen fullscreen)
         if (wanted) {
             self->m_before_fullscreen.length = sizeof self->m_before_fullscreen;
             if (!GetWindowPlacement(window, &self->m_before_fullscreen))
-                return make_error(last_error_text("GetWindowPlacement"));
+                return last_windows_error("GetWindowPlacement");
             MONITORINFO monitor {};
             monitor.cbSize = sizeof monitor;
             if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
-                return make_error(last_error_text("GetMonitorInfoW"));
+                return last_windows_error("GetMonitorInfoW");
             self->m_fullscreen = true;
             DWORD style = (style_of(window) & (WS_VISIBLE | WS_DISABLED)) | WS_POPUP | WS_CLIPCHILDREN;
             self->restyle(style, extended_style, monitor.rcMonitor);
@@ -196,7 +197,7 @@ Result<void> DesktopWindow::focus()
 Result<void> DesktopWindow::set_title(std::string const& title)
 {
     return on_loop<void>([title](HWND window) -> Result<void> {
-        return checked(SetWindowTextW(window, wide_text(title).c_str()), "SetWindowTextW");
+        return checked(SetWindowTextW(window, wide_from_utf8(title).c_str()), "SetWindowTextW");
     });
 }
 

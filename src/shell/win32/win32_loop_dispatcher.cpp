@@ -1,7 +1,8 @@
 #include "shell/win32/win32_loop_dispatcher.h"
 
 #include "platform/fatal_exit.h"
-#include "shell/win32/win32_text.h"
+#include "platform/windows_error.h"
+#include "platform/windows_text.h"
 
 namespace tallygrove::shell {
 namespace {
@@ -37,7 +38,7 @@ Result<void> register_window_class()
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = window_class_name;
     if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return make_error(last_error_text("RegisterClassExW"));
+        return last_windows_error("RegisterClassExW");
     return {};
 }
 
@@ -53,7 +54,7 @@ Result<std::shared_ptr<LoopDispatcher>> LoopDispatcher::create()
     dispatcher->m_window = CreateWindowExW(0, window_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
         GetModuleHandleW(nullptr), nullptr);
     if (dispatcher->m_window == nullptr)
-        return make_error(last_error_text("CreateWindowExW for the loop's message window"));
+        return last_windows_error("CreateWindowExW for the loop's message window");
     SetWindowLongPtrW(dispatcher->m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dispatcher.get()));
     SetWindowLongPtrW(dispatcher->m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&window_procedure));
     return dispatcher;

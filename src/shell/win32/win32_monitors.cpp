@@ -1,6 +1,7 @@
 #include "shell/win32/win32_monitors.h"
 
-#include "shell/win32/win32_text.h"
+#include "platform/windows_error.h"
+#include "platform/windows_text.h"
 
 #include <windows.h>
 
@@ -18,7 +19,7 @@ BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data)
     MONITORINFO info {};
     info.cbSize = sizeof info;
     if (!GetMonitorInfoW(monitor, &info)) {
-        enumeration.failure = last_error_text("GetMonitorInfoW");
+        enumeration.failure = last_windows_error("GetMonitorInfoW").message;
         return FALSE;
     }
     RECT const& area = info.rcMonitor;
@@ -36,7 +37,7 @@ Result<std::vector<MonitorBounds>> win32_monitors()
     if (!enumeration.failure.empty())
         return make_error(enumeration.failure);
     if (!completed)
-        return make_error(last_error_text("EnumDisplayMonitors"));
+        return last_windows_error("EnumDisplayMonitors");
     return std::move(enumeration.bounds);
 }
 

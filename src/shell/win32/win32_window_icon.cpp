@@ -1,6 +1,7 @@
 #include "shell/win32/win32_window_icon.h"
 
-#include "shell/win32/win32_text.h"
+#include "platform/windows_error.h"
+#include "platform/windows_text.h"
 
 #include <cstring>
 
@@ -43,14 +44,14 @@ Result<UniqueIcon> make_window_icon(DefaultWindowIcon const& icon)
     UniqueBitmap colour(CreateDIBSection(screen.get(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
         nullptr, 0));
     if (!colour || bits == nullptr)
-        return make_error(last_error_text("CreateDIBSection for the window icon"));
+        return last_windows_error("CreateDIBSection for the window icon");
     auto pixels = bgra_pixels(icon);
     std::memcpy(bits, pixels.data(), pixels.size());
 
     // The mask is unused where the colour bitmap has alpha, but must exist.
     UniqueBitmap mask(CreateBitmap(static_cast<int>(icon.width), static_cast<int>(icon.height), 1, 1, nullptr));
     if (!mask)
-        return make_error(last_error_text("CreateBitmap for the window icon's mask"));
+        return last_windows_error("CreateBitmap for the window icon's mask");
 
     ICONINFO info {};
     info.fIcon = TRUE;
@@ -58,7 +59,7 @@ Result<UniqueIcon> make_window_icon(DefaultWindowIcon const& icon)
     info.hbmMask = mask.get();
     UniqueIcon made(CreateIconIndirect(&info));
     if (!made)
-        return make_error(last_error_text("CreateIconIndirect for the window icon"));
+        return last_windows_error("CreateIconIndirect for the window icon");
     return made;
 }
 
