@@ -8,6 +8,8 @@
 #include "config/window_definition.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <windows.h>
 
 namespace tallygrove::shell {
