@@ -30,11 +30,11 @@ private:
     std::function<void()> m_task;
 };
 
-Result<void> register_window_class()
+Result<void> register_window_class(WNDPROC procedure)
 {
     WNDCLASSEXW window_class {};
     window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.lpfnWndProc = procedure;
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = window_class_name;
     if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
@@ -46,7 +46,7 @@ Result<void> register_window_class()
 
 Result<std::shared_ptr<LoopDispatcher>> LoopDispatcher::create()
 {
-    if (auto registered = register_window_class(); !registered)
+    if (auto registered = register_window_class(&LoopDispatcher::window_procedure); !registered)
         return registered.error();
     std::shared_ptr<LoopDispatcher> dispatcher(new LoopDispatcher());
     dispatcher->m_loop_thread = std::this_thread::get_id();
@@ -56,7 +56,6 @@ Result<std::shared_ptr<LoopDispatcher>> LoopDispatcher::create()
     if (dispatcher->m_window == nullptr)
         return last_windows_error("CreateWindowExW for the loop's message window");
     SetWindowLongPtrW(dispatcher->m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dispatcher.get()));
-    SetWindowLongPtrW(dispatcher->m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&window_procedure));
     return dispatcher;
 }
 
