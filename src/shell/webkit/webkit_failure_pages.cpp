@@ -42,6 +42,7 @@ FailurePages::FailurePages(WebKitWebView* view)
         g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this),
         g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this),
         g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this),
+        g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this),
     };
     m_network_handler = g_signal_connect(m_network.get(), "network-changed", G_CALLBACK(on_network_changed), this);
 }
@@ -49,6 +50,8 @@ FailurePages::FailurePages(WebKitWebView* view)
 FailurePages::~FailurePages()
 {
     stop_retries();
+    if (m_try_again_idle != 0)
+        g_source_remove(m_try_again_idle);
     g_signal_handler_disconnect(m_network.get(), m_network_handler);
     for (auto handler : m_view_handlers) {
         if (g_signal_handler_is_connected(m_view, handler))
@@ -125,10 +128,35 @@ void FailurePages::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
     bool came_over_tls = webkit_web_view_get_tls_info(self.m_view, &certificate, &problems) && certificate != nullptr;
     if (std::exchange(self.m_loading_our_page, false) && !came_over_tls)
         return;
+    char const* address = webkit_web_view_get_uri(self.m_view);
+    if (self.m_showing != Showing::Nothing && !came_over_tls && address != nullptr
+        && g_str_has_prefix(address, "https:")) {
+        guard_callback("putting our page back in place of an empty one",
+            [&] { self.empty_page_in_place_of_ours(); });
+        return;
+    }
     // A page of the network is in the view: nothing of ours stands in for one.
     self.m_showing = Showing::Nothing;
+    self.m_empty_commits = 0;
     self.stop_retries();
     self.m_schedule.reset();
+}
+
+void FailurePages::empty_page_in_place_of_ours()
+{
+    // Every page that comes over HTTPS has its certificate. On a busy
+    // machine the engine sometimes ends a new attempt at the address as
+    // cancelled, without a reason, and shows an empty page in its stead; the
+    // user would be left with a blank window that nothing brings back. Try
+    // again, and after a few such ends put our page back as it was.
+    if (++m_empty_commits <= empty_commits_tried_again) {
+        if (m_try_again_idle == 0)
+            m_try_again_idle = g_idle_add(on_try_again, this);
+        return;
+    }
+    show(m_showing, m_page, m_failed_address);
+    if (m_showing == Showing::Unreachable)
+        retry_later();
 }
 
 void FailurePages::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data)
@@ -153,9 +181,49 @@ gboolean FailurePages::on_retry_due(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+gboolean FailurePages::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+    gpointer data)
+{
+    bool taken = false;
+    guard_callback("trying the service again at the user's click", [&] {
+        auto& self = *static_cast<FailurePages*>(data);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || self.m_showing == Showing::Nothing)
+            return;
+        auto* action
+            = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* request = webkit_navigation_action_get_request(action);
+        char const* address = webkit_uri_request_get_uri(request);
+        if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED
+            || address == nullptr || self.m_failed_address != address)
+            return;
+        webkit_policy_decision_ignore(decision);
+        taken = true;
+        // A new load may not start from inside the engine's decision.
+        if (self.m_try_again_idle == 0)
+            self.m_try_again_idle = g_idle_add(on_try_again, &self);
+    });
+    // Every other decision is someone else's.
+    return taken ? TRUE : FALSE;
+}
+
+gboolean FailurePages::on_try_again(gpointer data)
+{
+    guard_callback("trying the service again at the user's click", [&] {
+        auto& self = *static_cast<FailurePages*>(data);
+        self.m_try_again_idle = 0;
+        if (self.m_showing == Showing::Nothing)
+            return;
+        self.stop_retries();
+        self.retry_now();
+    });
+    return G_SOURCE_REMOVE;
+}
+
 void FailurePages::show(Showing what, FailurePage const& page, std::string const& address)
 {
     m_showing = what;
+    m_page = page;
+    m_empty_commits = 0;
     m_failed_address = address;
     m_loading_our_page = true;
     auto html = failure_page_html(page);

@@ -11,7 +11,10 @@
 //
 // The page is loaded from inside the engine's failure signal under the
 // failed address, as the engine's own error page would be: history keeps
-// one entry for the address, and a reload or "Try again" goes back to it.
+// one entry for the address, and a reload goes back to it. "Try again" is a
+// link to the address, which we take over: the view loads the address
+// afresh, as a retry on the timer does, instead of following a link out of
+// a page that stands in for another.
 
 #include "shell/failure_page.h"
 #include "shell/gtk/glib_handles.h"
@@ -44,9 +47,13 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
     static gboolean on_retry_due(gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+        gpointer self);
+    static gboolean on_try_again(gpointer self);
 
     [[nodiscard]] bool handle_load_failure(std::string const& address, GError const* error);
     void show(Showing what, FailurePage const& page, std::string const& address);
+    void empty_page_in_place_of_ours();
     // Returns the wait before the attempt.
     RetrySchedule::Delay retry_later();
     void retry_now();
@@ -58,10 +65,18 @@ private:
     Showing m_showing { Showing::Nothing };
     // The address our page stands in for, which a retry loads.
     std::string m_failed_address;
+    // The page that stands in for it, to put back when needed.
+    FailurePage m_page;
+    // Empty pages that the engine showed in place of ours since it last
+    // reported why a load failed.
+    int m_empty_commits { 0 };
+    static constexpr int empty_commits_tried_again = 2;
     // Our page is on its way into the view; its commit is no sign that the
     // application came back.
     bool m_loading_our_page { false };
     guint m_retry_timer { 0 };
+    // A click on "Try again" waiting for the loop, outside the engine's signal.
+    guint m_try_again_idle { 0 };
     std::vector<gulong> m_view_handlers;
     gulong m_network_handler { 0 };
 };
