@@ -41,6 +41,14 @@ DWORD extended_style_of(WindowDefinition const& d)
     return style;
 }
 
+// The outer size that gives the definition's client area at `dpi`.
+SIZE defined_outer_size(WindowDefinition const& d, DWORD style, DWORD extended_style, UINT dpi)
+{
+    RECT outer = outer_rect_for({ 0, 0, physical_pixels(d.width, dpi), physical_pixels(d.height, dpi) }, style,
+        extended_style, dpi);
+    return { outer.right - outer.left, outer.bottom - outer.top };
+}
+
 // Where the window first appears: where the definition says, centred on the
 // main monitor's work area, or where Windows places new windows.
 POINT initial_position(WindowDefinition const& d, SIZE outer, UINT dpi)
@@ -115,9 +123,7 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     // A first guess at the system's DPI; the size is made exact below, once
     // the window knows which monitor it is on.
     UINT dpi = dpi_of(nullptr);
-    RECT outer = outer_rect_for({ 0, 0, physical_pixels(d.width, dpi), physical_pixels(d.height, dpi) }, style,
-        extended_style, dpi);
-    SIZE outer_size { outer.right - outer.left, outer.bottom - outer.top };
+    SIZE outer_size = defined_outer_size(d, style, extended_style, dpi);
     POINT where = initial_position(d, outer_size, dpi);
     auto title = wide_from_utf8(d.title);
     HWND handle = CreateWindowExW(extended_style, window_class_name, title.c_str(), style, where.x, where.y,
@@ -125,12 +131,9 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     if (handle == nullptr)
         return last_windows_error("CreateWindowExW for window \"" + d.label + "\"");
 
-    UINT window_dpi = dpi_of(handle);
-    if (window_dpi != dpi) {
-        outer = outer_rect_for({ 0, 0, physical_pixels(d.width, window_dpi), physical_pixels(d.height, window_dpi) },
-            style, extended_style, window_dpi);
-        SetWindowPos(handle, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (UINT window_dpi = dpi_of(handle); window_dpi != dpi) {
+        SIZE exact = defined_outer_size(d, style, extended_style, window_dpi);
+        SetWindowPos(handle, nullptr, 0, 0, exact.cx, exact.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!d.closable)
         EnableMenuItem(GetSystemMenu(handle, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
