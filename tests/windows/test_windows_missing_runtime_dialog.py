@@ -6,7 +6,7 @@ import re
 
 import pytest
 
-from wine_session import TOOLS, is_error_dialog, windows_path, x_window_of
+from wine_session import TOOLS, is_error_dialog, press_keys_in, windows_path, x_window_of
 from harness.waiting import wait_until
 
 DOWNLOAD_ADDRESS = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
@@ -56,12 +56,12 @@ def test_the_dialog_shows_its_title_icon_paragraphs_and_one_ok_button(wine, tmp_
     shown = html.unescape(LINK.sub(lambda link: link.group(2), content["text"]))
     assert shown.split("\n\n") == PARAGRAPHS
 
-    wine.display.run("xdotool", "key", "Escape")
+    press_keys_in(wine.display, "Error", "Escape")
     assert_ended_with_failure(wine, program, dialog)
 
 
 def press_escape(wine, dialog):
-    wine.display.run("xdotool", "key", "Escape")
+    press_keys_in(wine.display, "Error", "Escape")
 
 
 def click_ok(wine, dialog):
@@ -89,15 +89,14 @@ def test_the_link_reaches_the_default_handler_and_the_dialog_stays(wine, tmp_pat
     try:
         program, dialog = start_until_dialog(wine, tmp_path)
             # The keyboard's way to a link: Tab from OK to the link, then Return.
-        wine.display.run("xdotool", "key", "Tab")
-        wine.display.run("xdotool", "key", "Return")
+        press_keys_in(wine.display, "Error", "Tab", "Return")
         recorded = wait_until(lambda: record.exists() and record.read_text(), 20,
                               describe="the handler to record the link")
         # 1 is SW_SHOWNORMAL: the browser opens in a normal window.
         assert recorded == f"1 {DOWNLOAD_ADDRESS}\n"
         assert program.process.poll() is None
         assert any(is_error_dialog(window) for window in wine.windows())
-        wine.display.run("xdotool", "key", "Escape")
+        press_keys_in(wine.display, "Error", "Escape")
         assert_ended_with_failure(wine, program, dialog)
     finally:
         wine.reg_delete(r"HKCR\https\shell\open\command")

@@ -4,7 +4,7 @@ no dialog; an empty value and "0.0.0.0" count as no runtime, and the dialog come
 
 import pytest
 
-from wine_session import MACHINE_RUNTIME_KEY, USER_RUNTIME_KEY, is_error_dialog
+from wine_session import MACHINE_RUNTIME_KEY, USER_RUNTIME_KEY, is_error_dialog, press_keys_in
 
 
 @pytest.fixture
@@ -39,6 +39,6 @@ def test_a_value_left_by_an_uninstall_counts_as_no_runtime(wine, runtime_value, 
     runtime_value(MACHINE_RUNTIME_KEY, version)
     program = wine.start("tallygrove.exe", tmp_path / "stderr.txt")
     wine.wait_window(is_error_dialog, "the Error dialog", program=program)
-    wine.display.run("xdotool", "key", "Escape")
+    press_keys_in(wine.display, "Error", "Escape")
     assert program.wait_exit() == 101, program.stderr()
     assert program.stderr() == "Failed to setup app: the WebView2 Runtime is not installed for this user\n"

@@ -112,3 +112,18 @@ def test_a_posted_quit_message_ends_the_program_with_its_code_after_the_save(win
     wine.probe("post-quit", window["hwnd"], 7)
     assert program.wait_exit() == 7, program.stderr()
     assert saved(wine) == ws.written_form({"main": ws.record(*DEFAULT_SIZE, *window["rect"][:2])})
+
+
+WS_CAPTION = 0x00C00000
+
+
+def test_a_saved_window_without_decorations_comes_back_without_its_frame(wine, tmp_path):
+    path = wine.state_file()
+    path.parent.mkdir(parents=True)
+    path.write_text(ws.written_form({"main": ws.record(1000, 700, 300, 200, decorated=False)}))
+    program, window = start(wine, tmp_path)
+    assert window["style"] & WS_CAPTION == 0
+    assert window["rect"][:2] == [300, 200] and window["client"] == [1000, 700]
+    close(wine, program)
+    assert saved(wine) == ws.written_form({"main": ws.record(1000, 700, 300, 200, decorated=False)})
+

@@ -157,3 +157,15 @@ def x_window_of(display, title):
     """The X window Wine made for a toplevel, for acting on it through the window manager."""
     found = display.run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
     return int(found[0]) if found else None
+
+
+def press_keys_in(display, title, *keys):
+    """Gives the window the keyboard focus, as a click on it would, then presses the keys: a key
+    goes to whichever window has the focus, and a window that has just appeared may not have it
+    yet."""
+    x_window = wait_until(lambda: x_window_of(display, title), START_TIMEOUT, describe=f"the window {title!r}")
+    display.run("xdotool", "windowactivate", "--sync", x_window)
+    wait_until(lambda: display.run("xdotool", "getactivewindow", check=False).strip() == str(x_window), 10,
+               describe=f"the window {title!r} to have the focus")
+    for key in keys:
+        display.run("xdotool", "key", key)

@@ -91,7 +91,12 @@ Result<void> DesktopWindow::set_decorations(Decorations decorations)
 {
     auto self = this;
     return on_loop<void>([self, decorations](HWND window) -> Result<void> {
-        self->m_decorated = decorations == Decorations::On;
+        bool wanted = decorations == Decorations::On;
+        // A frame asked for again is left alone: changing the style makes the
+        // window manager under Wine frame the window anew.
+        if (wanted == self->m_decorated)
+            return {};
+        self->m_decorated = wanted;
         // A fullscreen window has no frame; it gets the new one when it leaves.
         if (self->m_fullscreen)
             return {};
