@@ -1,5 +1,7 @@
 """Fixtures of the Windows program's tests: a Wine prefix per test file, a fresh X display per test."""
 
+import shutil
+
 import pytest
 
 from wine_session import WinePrefix
@@ -12,6 +14,8 @@ def wine_prefix(tmp_path_factory):
     prefix.create()
     yield prefix
     prefix.stop_server()
+    # A prefix takes some 700 MB; pytest keeps the folders of its last runs.
+    shutil.rmtree(prefix.path, ignore_errors=True)
 
 
 @pytest.fixture
