@@ -1,7 +1,6 @@
 #include "shell/gtk/loop_dispatcher.h"
 
 #include "base/thread_sanitizer.h"
-#include "platform/fatal_exit.h"
 
 #include <glib.h>
 
@@ -11,29 +10,6 @@ struct DispatchEnvelope {
     std::shared_ptr<LoopDispatcher::Queue> queue;
     std::shared_ptr<PendingCall> call;
 };
-
-namespace {
-
-class PostedTask final : public PendingCall {
-public:
-    explicit PostedTask(std::function<void()> task)
-        : m_task(std::move(task))
-    {
-    }
-    void run() override
-    {
-        // Inside a GLib dispatch: nothing may unwind out of it.
-        if (auto failure = run_guarded([&] { m_task(); }))
-            report_failure("a task posted to the event loop failed", "with an " + *failure);
-        m_task = nullptr;
-    }
-    void cancel(Error const&) override { m_task = nullptr; }
-
-private:
-    std::function<void()> m_task;
-};
-
-}
 
 bool LoopDispatcher::post_task(std::function<void()> task)
 {

@@ -1,6 +1,5 @@
 #include "shell/win32/win32_loop_dispatcher.h"
 
-#include "platform/fatal_exit.h"
 #include "platform/windows_error.h"
 #include "platform/windows_text.h"
 
@@ -10,25 +9,6 @@ namespace {
 constexpr wchar_t window_class_name[] = L"TallygroveLoopDispatcher";
 // Private to the dispatcher's own window class, so no other sender means it.
 constexpr UINT wake_message = WM_APP + 1;
-
-class PostedTask final : public PendingCall {
-public:
-    explicit PostedTask(std::function<void()> task)
-        : m_task(std::move(task))
-    {
-    }
-    void run() override
-    {
-        // Inside a window procedure: nothing may unwind out of it.
-        if (auto failure = run_guarded([&] { m_task(); }))
-            report_failure("a task posted to the event loop failed", "with an " + *failure);
-        m_task = nullptr;
-    }
-    void cancel(Error const&) override { m_task = nullptr; }
-
-private:
-    std::function<void()> m_task;
-};
 
 Result<void> register_window_class(WNDPROC procedure)
 {

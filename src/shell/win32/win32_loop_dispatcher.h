@@ -7,26 +7,17 @@
 // the loop thread run directly; once the loop has ended, calls from other
 // threads fail at once instead of waiting for a loop that will not run them.
 
-#include "base/exception_boundary.h"
 #include "base/result.h"
+#include "shell/pending_call.h"
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <windows.h>
 
 namespace tallygrove::shell {
-
-class PendingCall {
-public:
-    virtual ~PendingCall() = default;
-    virtual void run() = 0;
-    virtual void cancel(Error const& reason) = 0;
-};
 
 class LoopDispatcher {
 public:
@@ -56,9 +47,6 @@ public:
 private:
     LoopDispatcher() = default;
 
-    template<typename T>
-    class TypedCall;
-
     bool post(std::shared_ptr<PendingCall> call);
     void run_queued_calls();
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM, LPARAM);
@@ -73,52 +61,11 @@ private:
 };
 
 template<typename T>
-class LoopDispatcher::TypedCall final : public PendingCall {
-public:
-    explicit TypedCall(std::function<Result<T>()> task)
-        : m_task(std::move(task))
-    {
-    }
-
-    void run() override
-    {
-        // The task runs inside a window procedure: nothing may unwind out of
-        // it, and the waiting caller must be released whatever happens.
-        std::optional<Result<T>> outcome;
-        if (auto failure = run_guarded([&] { outcome.emplace(m_task()); }))
-            outcome.emplace(make_error("the call on the event loop failed with an " + *failure));
-        settle(std::move(*outcome));
-    }
-    void cancel(Error const& reason) override { settle(reason); }
-
-    Result<T> wait()
-    {
-        std::unique_lock guard(m_outcome_lock);
-        m_settled.wait(guard, [this] { return m_outcome.has_value(); });
-        return std::move(*m_outcome);
-    }
-
-private:
-    void settle(Result<T> outcome)
-    {
-        std::lock_guard guard(m_outcome_lock);
-        if (!m_outcome)
-            m_outcome.emplace(std::move(outcome));
-        m_settled.notify_all();
-    }
-
-    std::function<Result<T>()> m_task;
-    std::mutex m_outcome_lock;
-    std::condition_variable m_settled;
-    std::optional<Result<T>> m_outcome;
-};
-
-template<typename T>
 Result<T> LoopDispatcher::call(std::function<Result<T>()> task)
 {
     if (on_loop_thread())
         return task();
-    auto pending = std::make_shared<TypedCall<T>>(std::move(task));
+    auto pending = std::make_shared<WaitedCall<T>>(std::move(task));
     if (!post(pending))
         return make_error("the event loop is no longer running");
     return pending->wait();
