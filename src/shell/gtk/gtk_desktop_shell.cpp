@@ -129,12 +129,7 @@ void DesktopShell::request_exit(int code)
 
 void DesktopShell::settle_open_windows()
 {
-    std::vector<std::shared_ptr<DesktopWindow>> open;
-    {
-        std::lock_guard guard(m_windows_lock);
-        open = m_windows;
-    }
-    for (auto& window : open)
+    for (auto& window : m_windows.snapshot())
         window->settle_before_going();
 }
 
@@ -148,11 +143,7 @@ void DesktopShell::end_extensions()
 
 void DesktopShell::close_windows()
 {
-    std::vector<std::shared_ptr<DesktopWindow>> closing;
-    {
-        std::lock_guard guard(m_windows_lock);
-        closing.swap(m_windows);
-    }
+    auto closing = m_windows.take_all();
     // The toolkit is called on this thread only; a thread that still holds
     // one of these windows finds it closed.
     for (auto& window : closing)
@@ -226,10 +217,7 @@ Result<void> DesktopShell::create_window(WindowDefinition const& definition)
             m_configuration.default_window_icon, *engine(), m_dispatcher, *this, m_page_events });
     if (!window)
         return window.error();
-    {
-        std::lock_guard guard(m_windows_lock);
-        m_windows.push_back(window.value());
-    }
+    m_windows.add(window.value());
     auto& created = *window.value();
     notify_extensions(m_extensions, "the window-prepared hook",
         [&](Extension& extension) { extension.on_window_prepared(created); });
@@ -257,18 +245,7 @@ void DesktopShell::on_window_event(DesktopWindow& window, WindowEvent const& eve
 
 void DesktopShell::on_window_destroyed(DesktopWindow& window)
 {
-    std::shared_ptr<DesktopWindow> closed;
-    bool none_left = false;
-    {
-        std::lock_guard guard(m_windows_lock);
-        auto found = std::find_if(m_windows.begin(), m_windows.end(),
-            [&](auto const& open) { return open.get() == &window; });
-        if (found != m_windows.end()) {
-            closed = std::move(*found);
-            m_windows.erase(found);
-        }
-        none_left = m_windows.empty();
-    }
+    auto [closed, none_left] = m_windows.remove(window);
     // The window is still inside its own destroy handler: let it go a turn later.
     if (closed)
         g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer) { return G_SOURCE_REMOVE; },
@@ -300,18 +277,12 @@ Result<std::vector<MonitorBounds>> DesktopShell::monitors()
 
 std::vector<std::shared_ptr<ShellWindow>> DesktopShell::open_windows()
 {
-    std::lock_guard guard(m_windows_lock);
-    return { m_windows.begin(), m_windows.end() };
+    return m_windows.as_shell_windows();
 }
 
 std::shared_ptr<ShellWindow> DesktopShell::window_by_label(std::string_view label)
 {
-    std::lock_guard guard(m_windows_lock);
-    for (auto const& window : m_windows) {
-        if (window->label() == label)
-            return window;
-    }
-    return nullptr;
+    return m_windows.by_label(label);
 }
 
 CoordinateLimits DesktopShell::coordinate_limits() const

@@ -3,6 +3,7 @@
 #include "config/app_configuration.h"
 #include "shell/extension.h"
 #include "shell/extension_hooks.h"
+#include "shell/open_window_list.h"
 #include "shell/gtk/engine_loader.h"
 #include "shell/gtk/gtk_desktop_window.h"
 #include "shell/gtk/loop_dispatcher.h"
@@ -73,9 +74,8 @@ private:
     int m_exit_code { 0 };
     std::unique_ptr<Engine> m_engine;
 
-    // Guards the list, which other threads read through the window services.
-    std::mutex m_windows_lock;
-    std::vector<std::shared_ptr<DesktopWindow>> m_windows;
+    // Other threads read it through the window services.
+    OpenWindowList<DesktopWindow> m_windows;
 
     // Its workers call into the extensions: they are joined (shut_down) before
     // the extensions go, and it outlives them, since they may reach it.

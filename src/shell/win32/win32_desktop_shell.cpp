@@ -146,11 +146,7 @@ void DesktopShell::end_extensions()
 
 void DesktopShell::close_windows()
 {
-    std::vector<std::shared_ptr<DesktopWindow>> closing;
-    {
-        std::lock_guard guard(m_windows_lock);
-        closing.swap(m_windows);
-    }
+    auto closing = m_windows.take_all();
     // Windows are destroyed on this thread only; a thread that still holds
     // one of them finds it closed.
     for (auto& window : closing)
@@ -185,10 +181,7 @@ Result<void> DesktopShell::create_window(WindowDefinition const& definition)
         WindowEnvironment { m_configuration.default_window_icon, engine(), m_dispatcher, *this });
     if (!window)
         return window.error();
-    {
-        std::lock_guard guard(m_windows_lock);
-        m_windows.push_back(window.value());
-    }
+    m_windows.add(window.value());
     auto& created = *window.value();
     notify_extensions(m_extensions, "the window-prepared hook",
         [&](Extension& extension) { extension.on_window_prepared(created); });
@@ -214,18 +207,7 @@ void DesktopShell::on_window_event(DesktopWindow& window, WindowEvent const& eve
 
 void DesktopShell::on_window_destroyed(DesktopWindow& window)
 {
-    std::shared_ptr<DesktopWindow> closed;
-    bool none_left = false;
-    {
-        std::lock_guard guard(m_windows_lock);
-        auto found = std::find_if(m_windows.begin(), m_windows.end(),
-            [&](auto const& open) { return open.get() == &window; });
-        if (found != m_windows.end()) {
-            closed = std::move(*found);
-            m_windows.erase(found);
-        }
-        none_left = m_windows.empty();
-    }
+    auto [closed, none_left] = m_windows.remove(window);
     // The window is still inside its own WM_DESTROY: let it go a turn later.
     if (closed)
         m_dispatcher->post_task([closed = std::move(closed)] { });
@@ -241,18 +223,12 @@ Result<std::vector<MonitorBounds>> DesktopShell::monitors()
 
 std::vector<std::shared_ptr<ShellWindow>> DesktopShell::open_windows()
 {
-    std::lock_guard guard(m_windows_lock);
-    return { m_windows.begin(), m_windows.end() };
+    return m_windows.as_shell_windows();
 }
 
 std::shared_ptr<ShellWindow> DesktopShell::window_by_label(std::string_view label)
 {
-    std::lock_guard guard(m_windows_lock);
-    for (auto const& window : m_windows) {
-        if (window->label() == label)
-            return window;
-    }
-    return nullptr;
+    return m_windows.by_label(label);
 }
 
 CoordinateLimits DesktopShell::coordinate_limits() const

@@ -4,6 +4,7 @@
 #include "permissions/grant_check.h"
 #include "shell/extension.h"
 #include "shell/extension_hooks.h"
+#include "shell/open_window_list.h"
 #include "shell/page_bridge.h"
 #include "shell/page_events.h"
 #include "shell/page_operations.h"
@@ -73,9 +74,8 @@ private:
     std::unique_ptr<ViewEngine> m_engine;
     bool m_ended { false };
 
-    // Guards the list, which other threads read through the window services.
-    std::mutex m_windows_lock;
-    std::vector<std::shared_ptr<DesktopWindow>> m_windows;
+    // Other threads read it through the window services.
+    OpenWindowList<DesktopWindow> m_windows;
 
     // Its workers call into the extensions: they are joined (shut_down) before
     // the extensions go, and it outlives them, since they may reach it.
