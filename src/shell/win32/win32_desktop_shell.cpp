@@ -2,16 +2,13 @@
 
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
-#include "platform/random_bytes.h"
-#include "shell/bridge_protocol.h"
+#include "shell/page_bridge_setup.h"
 #include "shell/shell_builder.h"
 #include "shell/win32/win32_coordinates.h"
 #include "shell/win32/win32_dpi.h"
 #include "shell/win32/win32_monitors.h"
-#include "shell/window_module.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -57,23 +54,17 @@ Result<void> DesktopShell::set_up_bridge()
 {
     // This build has no view for pages to call from, but the bridge and the
     // operations it hands requests to are the same objects on every platform.
-    std::array<std::uint8_t, 16> key_bytes {};
-    if (auto drawn = fill_random(key_bytes); !drawn)
-        return make_error("cannot make the page bridge's key: " + drawn.error().message);
-    permissions::OriginRules origins {
-        .frontend_address = m_configuration.build.frontend_address,
-        .custom_protocols = { bridge_scheme },
-    };
     auto dispatcher = m_dispatcher;
-    m_bridge = std::make_unique<PageBridge>(permissions::BridgeKey::from_bytes(key_bytes), std::move(origins), m_grant,
-        m_page_operations,
+    auto bridge = set_up_page_bridge(m_configuration, m_grant, m_page_operations,
         LoopAccess {
             .on_loop_thread = [dispatcher] { return dispatcher->on_loop_thread(); },
             .post = [dispatcher](std::function<void()> task) { return dispatcher->post_task(std::move(task)); },
-        });
-    if (auto fetch = register_channel_fetch(m_page_operations); !fetch)
-        return fetch;
-    return register_window_module(m_page_operations, *this);
+        },
+        *this);
+    if (!bridge)
+        return bridge.error();
+    m_bridge = std::move(bridge).value();
+    return {};
 }
 
 int DesktopShell::run()
