@@ -5,27 +5,13 @@ import pathlib
 
 from PIL import Image
 
-from wine_session import SOURCE_DIR, is_main_window, x_window_of
+from wine_session import SOURCE_DIR, x_window_of
 from harness.waiting import wait_until
+from test_engine_program import close, main_window, start
 
-PROGRAM = "tallygrove-test-engine.exe"
 # WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_VISIBLE
 FRAME_STYLE = 0x00C00000 | 0x00080000 | 0x00040000 | 0x00020000 | 0x00010000
 VISIBLE = 0x10000000
-
-
-def start(wine, tmp_path):
-    program = wine.start(PROGRAM, tmp_path / "stderr.txt")
-    return program, wine.wait_window(is_main_window, "the main window", program=program)
-
-
-def close(wine, program):
-    wine.display.run("wmctrl", "-i", "-c", hex(x_window_of(wine.display, "Tallygrove")))
-    assert program.wait_exit() == 0, program.stderr()
-
-
-def main_window(wine):
-    return next(window for window in wine.windows() if is_main_window(window))
 
 
 def test_the_window_is_made_as_defined_with_the_view_filling_it(wine, tmp_path):

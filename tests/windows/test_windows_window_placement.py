@@ -4,27 +4,11 @@ replaced, and the save at the end of the session."""
 
 import pytest
 
-from wine_session import is_main_window, x_window_of
 from harness import window_state as ws
 from harness.waiting import wait_until
+from test_engine_program import close, main_window, start
 
-PROGRAM = "tallygrove-test-engine.exe"
 DEFAULT_SIZE = [1280, 800]
-
-
-def start(wine, tmp_path, run=1):
-    program = wine.start(PROGRAM, tmp_path / f"stderr-{run}.txt")
-    return program, wine.wait_window(is_main_window, "the main window", program=program)
-
-
-def close(wine, program):
-    # The close box, as the window manager reports a click on it.
-    wine.display.run("wmctrl", "-i", "-c", hex(x_window_of(wine.display, "Tallygrove")))
-    assert program.wait_exit() == 0, program.stderr()
-
-
-def main_window(wine):
-    return next(window for window in wine.windows() if is_main_window(window))
 
 
 def wait_main(wine, check, describe):
