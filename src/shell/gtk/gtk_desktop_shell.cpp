@@ -193,6 +193,10 @@ void DesktopShell::on_engine_fault(EngineFault const& fault)
     // is told, with no blank window left behind the dialog, and start-up fails.
     // The engine may call this from inside its own work, so the windows are
     // only taken off the screen; the process ends without destroying them.
+    // The dialog runs a loop of its own, in which a window that settles
+    // would still be announced as created, and its placement would show it
+    // again: nothing is announced from here on.
+    m_failing = true;
     GList* toplevels = gtk_window_list_toplevels();
     for (GList* window = toplevels; window != nullptr; window = window->next)
         gtk_widget_hide(GTK_WIDGET(window->data));
@@ -216,6 +220,8 @@ Result<void> DesktopShell::create_window(WindowDefinition const& definition)
     // The created hook meets the window as the user will: mapped and placed
     // by the window manager, so that what it reads is where the window is.
     created.when_settled([this, &created] {
+        if (m_failing)
+            return;
         notify_extensions(m_extensions, "the window-created hook",
             [&](Extension& extension) { extension.on_window_created(created); });
     });

@@ -72,6 +72,8 @@ private:
     PageEventChannel m_page_events;
     GMainLoop* m_loop;
     int m_exit_code { 0 };
+    // The engine failed for good: the process ends once the user has been told.
+    bool m_failing { false };
     std::unique_ptr<Engine> m_engine;
 
     // Other threads read it through the window services.
