@@ -40,13 +40,20 @@ void report_failure(std::string_view message, std::string_view detail, SourcePla
 void exit_with_failure(std::string_view message, std::string_view detail, SourcePlace where)
 {
     report_failure(message, detail, where);
-    std::_Exit(fatal_exit_code);
+    end_process(fatal_exit_code);
 }
 
 void exit_with_line(std::string_view line)
 {
     write_line(std::string(line));
-    std::_Exit(fatal_exit_code);
+    end_process(fatal_exit_code);
+}
+
+void end_process(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
 }

@@ -24,4 +24,11 @@ void report_failure(std::string_view message,
 // Writes `line` as it stands and ends the process with 101.
 [[noreturn]] void exit_with_line(std::string_view line);
 
+// Ends the process with `code` once standard output and standard error are
+// written out, without static destructors: threads that are not ours (the
+// toolkit's, the engine's, a worker an extension left detached) may still
+// run, and destructors racing them could crash a clean exit. Callers have
+// written everything worth keeping by then.
+[[noreturn]] void end_process(int code);
+
 }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <process.h>
 #include <string>
 
@@ -45,25 +46,10 @@ unsigned __stdcall worker_main(void* argument)
     return 0;
 }
 
-class ThreadHandle {
-public:
-    explicit ThreadHandle(HANDLE handle)
-        : m_handle(handle)
-    {
-    }
-    ~ThreadHandle()
-    {
-        if (m_handle != nullptr)
-            CloseHandle(m_handle);
-    }
-    ThreadHandle(ThreadHandle const&) = delete;
-    ThreadHandle& operator=(ThreadHandle const&) = delete;
-
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
+struct HandleRelease {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
+using UniqueThread = std::unique_ptr<void, HandleRelease>;
 
 }
 
@@ -79,7 +65,7 @@ Result<void> run_on_worker_thread(WorkerThreadOptions options, std::function<voi
         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (handle == 0)
         return make_error("cannot start the worker thread: " + std::string(std::strerror(errno)));
-    ThreadHandle thread(reinterpret_cast<HANDLE>(handle));
+    UniqueThread thread(reinterpret_cast<HANDLE>(handle));
     if (WaitForSingleObject(thread.get(), INFINITE) != WAIT_OBJECT_0)
         return last_windows_error("cannot wait for the worker thread");
     return {};

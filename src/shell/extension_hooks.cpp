@@ -44,4 +44,11 @@ void notify_extensions(ExtensionList& extensions, char const* hook_name,
     }
 }
 
+void destroy_extensions(ExtensionList& extensions) noexcept
+{
+    ExtensionList ending;
+    ending.swap(extensions);
+    ending.clear();
+}
+
 }

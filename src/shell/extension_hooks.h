@@ -19,6 +19,11 @@ using ExtensionList = std::vector<std::unique_ptr<Extension>>;
 // fails (or throws) stops the shell from being built.
 [[nodiscard]] Result<void> initialize_extensions(ExtensionList& extensions, ShellContext& context) noexcept;
 
+// Destroys the extensions and empties the list. Their destructors may join
+// workers that still call the window services, so the list is emptied first:
+// nothing reaches an extension that is being destroyed through it.
+void destroy_extensions(ExtensionList& extensions) noexcept;
+
 // `hook` on each extension in registration order. Never throws.
 void notify_extensions(ExtensionList& extensions, char const* hook_name,
     std::function<void(Extension&)> const& hook) noexcept;

@@ -15,6 +15,17 @@
 
 namespace tallygrove::shell {
 
+// How the bridge reaches a backend's loop: through its dispatcher, which
+// the access keeps alive.
+template<typename Dispatcher>
+LoopAccess loop_access_of(std::shared_ptr<Dispatcher> dispatcher)
+{
+    return {
+        .on_loop_thread = [dispatcher] { return dispatcher->on_loop_thread(); },
+        .post = [dispatcher](std::function<void()> task) { return dispatcher->post_task(std::move(task)); },
+    };
+}
+
 [[nodiscard]] Result<std::unique_ptr<PageBridge>> set_up_page_bridge(AppConfiguration const& configuration,
     permissions::GrantCheck const& grant, PageOperationRegistry& operations, LoopAccess loop,
     WindowServices& windows);

@@ -10,10 +10,7 @@
 #include "shell/page_bridge_setup.h"
 #include "shell/shell_builder.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <gtk/gtk.h>
-#include <unistd.h>
 
 namespace tallygrove::shell {
 namespace {
@@ -43,7 +40,7 @@ DesktopShell::~DesktopShell()
     // Normally run() has done all of this already; these are no-ops then.
     m_dispatcher->close();
     m_page_operations.shut_down();
-    end_extensions();
+    destroy_extensions(m_extensions);
     close_windows();
     release_engine();
     g_main_loop_unref(m_loop);
@@ -58,13 +55,8 @@ Result<void> DesktopShell::initialize_extensions()
 
 Result<void> DesktopShell::set_up_bridge()
 {
-    auto dispatcher = m_dispatcher;
-    auto bridge = set_up_page_bridge(m_configuration, m_grant, m_page_operations,
-        LoopAccess {
-            .on_loop_thread = [dispatcher] { return dispatcher->on_loop_thread(); },
-            .post = [dispatcher](std::function<void()> task) { return dispatcher->post_task(std::move(task)); },
-        },
-        *this);
+    auto bridge
+        = set_up_page_bridge(m_configuration, m_grant, m_page_operations, loop_access_of(m_dispatcher), *this);
     if (!bridge)
         return bridge.error();
     m_bridge = std::move(bridge).value();
@@ -99,7 +91,7 @@ int DesktopShell::run()
     // Page operations may still run during the exit hook; their window calls
     // fail at once by now. They end before the extensions that own them.
     m_page_operations.shut_down();
-    end_extensions();
+    destroy_extensions(m_extensions);
     close_windows();
     release_engine();
     return m_exit_code;
@@ -122,14 +114,6 @@ void DesktopShell::settle_open_windows()
 {
     for (auto& window : m_windows.snapshot())
         window->settle_before_going();
-}
-
-void DesktopShell::end_extensions()
-{
-    // Their destructors may join workers that still call the window services.
-    ExtensionList ending;
-    ending.swap(m_extensions);
-    ending.clear();
 }
 
 void DesktopShell::close_windows()
@@ -303,12 +287,7 @@ Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration config
         return initialized.error();
     int exit_code = shell->run();
     shell.reset();
-    // Threads that are not ours (the toolkit's, the engine's, a worker an
-    // extension left detached) may still run; static destructors racing them
-    // could crash a clean exit. Everything worth keeping is written by now.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(exit_code);
+    end_process(exit_code);
 }
 
 }

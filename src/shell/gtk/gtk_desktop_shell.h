@@ -60,7 +60,6 @@ private:
     Engine* engine();
     void request_exit(int code);
     void settle_open_windows();
-    void end_extensions();
     void close_windows();
     void release_engine();
     Result<void> set_up_bridge();

@@ -2,6 +2,7 @@
 
 #include "platform/windows_error.h"
 #include "platform/windows_text.h"
+#include "shell/win32/win32_window_class.h"
 
 namespace tallygrove::shell {
 namespace {
@@ -10,7 +11,7 @@ constexpr wchar_t window_class_name[] = L"TallygroveTestEngineView";
 
 class TestEngine final : public ViewEngine {
 public:
-    std::optional<ViewError> check_runtime() override { return std::nullopt; }
+    std::optional<Error> check_runtime() override { return std::nullopt; }
     Result<std::unique_ptr<ChildView>> create_view(HWND parent, WindowDefinition const&) override
     {
         return TestEngineWindow::create(parent);
@@ -21,15 +22,8 @@ public:
 
 Result<std::unique_ptr<ChildView>> TestEngineWindow::create(HWND parent)
 {
-    WNDCLASSEXW window_class {};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = DefWindowProcW;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = window_class_name;
-    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return last_windows_error("RegisterClassExW for the test engine's view");
+    if (auto registered = register_window_class(window_class_name, DefWindowProcW, ClassLook::Plain); !registered)
+        return registered.error();
     RECT area {};
     GetClientRect(parent, &area);
     HWND window = CreateWindowExW(0, window_class_name, L"", WS_CHILD | WS_VISIBLE, 0, 0, area.right, area.bottom,

@@ -22,25 +22,13 @@ public:
     virtual void fill(RECT const& area) = 0;
 };
 
-enum class ViewFailure {
-    // No engine is installed for this user; the user has been told.
-    RuntimeMissing,
-    // The engine is there, but the view cannot be made.
-    ViewUnavailable,
-};
-
-struct ViewError {
-    ViewFailure kind;
-    std::string description;
-};
-
 class ViewEngine {
 public:
     virtual ~ViewEngine() = default;
 
     // Checks, before the first window, that a view can be made at all; the
     // engine tells the user itself when its runtime is missing. Loop thread.
-    [[nodiscard]] virtual std::optional<ViewError> check_runtime() = 0;
+    [[nodiscard]] virtual std::optional<Error> check_runtime() = 0;
 
     // A view inside `parent` for the window `definition` describes.
     [[nodiscard]] virtual Result<std::unique_ptr<ChildView>> create_view(HWND parent,

@@ -11,12 +11,12 @@ namespace {
 
 class WebView2Engine final : public ViewEngine {
 public:
-    std::optional<ViewError> check_runtime() override
+    std::optional<Error> check_runtime() override
     {
         auto version = installed_webview2_runtime();
         if (!version) {
             show_missing_runtime_task_dialog();
-            return ViewError { ViewFailure::RuntimeMissing, "the WebView2 Runtime is not installed for this user" };
+            return make_error("the WebView2 Runtime is not installed for this user");
         }
         m_runtime_version = *version;
         return std::nullopt;

@@ -8,9 +8,6 @@
 #include "shell/win32/win32_dpi.h"
 #include "shell/win32/win32_monitors.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace tallygrove::shell {
 
@@ -38,7 +35,7 @@ DesktopShell::~DesktopShell()
     // Normally run() has done all of this already; these are no-ops then.
     m_dispatcher->close();
     m_page_operations.shut_down();
-    end_extensions();
+    destroy_extensions(m_extensions);
     close_windows();
     m_engine.reset();
 }
@@ -54,13 +51,8 @@ Result<void> DesktopShell::set_up_bridge()
 {
     // This build has no view for pages to call from, but the bridge and the
     // operations it hands requests to are the same objects on every platform.
-    auto dispatcher = m_dispatcher;
-    auto bridge = set_up_page_bridge(m_configuration, m_grant, m_page_operations,
-        LoopAccess {
-            .on_loop_thread = [dispatcher] { return dispatcher->on_loop_thread(); },
-            .post = [dispatcher](std::function<void()> task) { return dispatcher->post_task(std::move(task)); },
-        },
-        *this);
+    auto bridge
+        = set_up_page_bridge(m_configuration, m_grant, m_page_operations, loop_access_of(m_dispatcher), *this);
     if (!bridge)
         return bridge.error();
     m_bridge = std::move(bridge).value();
@@ -114,7 +106,7 @@ void DesktopShell::end_before_windows()
     // Page operations may still run during the exit hook; their window calls
     // fail at once by now. They end before the extensions that own them.
     m_page_operations.shut_down();
-    end_extensions();
+    destroy_extensions(m_extensions);
 }
 
 void DesktopShell::on_session_ending()
@@ -122,17 +114,7 @@ void DesktopShell::on_session_ending()
     // Windows ends the process as soon as WM_ENDSESSION returns, so what the
     // exit saves is saved now; the windows are left for the system to take.
     end_before_windows();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
-}
-
-void DesktopShell::end_extensions()
-{
-    // Their destructors may join workers that still call the window services.
-    ExtensionList ending;
-    ending.swap(m_extensions);
-    ending.clear();
+    end_process(0);
 }
 
 void DesktopShell::close_windows()
@@ -161,7 +143,7 @@ ViewEngine& DesktopShell::engine()
         // The engine tells the user itself when its runtime is missing,
         // before any window exists; start-up then fails.
         if (auto problem = m_engine->check_runtime())
-            fail_setup(problem->description);
+            fail_setup(problem->message);
     }
     return *m_engine;
 }
@@ -239,12 +221,7 @@ Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration config
         return initialized.error();
     int exit_code = shell.value()->run();
     shell.value().reset();
-    // Threads that are not ours (a worker an extension left detached) may
-    // still run; static destructors racing them could crash a clean exit.
-    // Everything worth keeping is written by now.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(exit_code);
+    end_process(exit_code);
 }
 
 }

@@ -62,7 +62,6 @@ private:
     ViewEngine& engine();
     void request_exit(int code);
     void end_before_windows();
-    void end_extensions();
     void close_windows();
     Result<void> set_up_bridge();
 

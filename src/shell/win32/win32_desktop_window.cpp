@@ -5,29 +5,13 @@
 #include "shell/win32/win32_dpi.h"
 #include "platform/windows_error.h"
 #include "platform/windows_text.h"
+#include "shell/win32/win32_window_class.h"
 #include "shell/win32/win32_window_icon.h"
 
 namespace tallygrove::shell {
 namespace {
 
 constexpr wchar_t window_class_name[] = L"TallygroveWindow";
-
-Result<void> register_window_class(WNDPROC procedure)
-{
-    // No icon of the class's own: every window gets the default icon by
-    // WM_SETICON, and the icon group in the resources is Explorer's.
-    WNDCLASSEXW window_class {};
-    window_class.cbSize = sizeof window_class;
-    window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = window_class_name;
-    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return last_windows_error("RegisterClassExW for the shell's windows");
-    return {};
-}
 
 DWORD extended_style_of(WindowDefinition const& d)
 {
@@ -109,7 +93,9 @@ DWORD DesktopWindow::frame_style(Decorations decorations) const
 
 Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition const& d, WindowEnvironment environment)
 {
-    if (auto registered = register_window_class(&DesktopWindow::window_procedure); !registered)
+    if (auto registered = register_window_class(window_class_name, &DesktopWindow::window_procedure,
+            ClassLook::Plain, CS_HREDRAW | CS_VREDRAW);
+        !registered)
         return registered.error();
     std::shared_ptr<DesktopWindow> window(new DesktopWindow(d, environment.dispatcher, environment.observer));
 
@@ -254,27 +240,19 @@ void DesktopWindow::on_destroyed()
 void DesktopWindow::limit_size(MINMAXINFO& limits) const
 {
     UINT dpi = dpi_of(m_window);
-    auto style = static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE));
-    auto extended_style = static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_EXSTYLE));
     // Each bound applies by itself; an absent one leaves that side free.
-    if (m_min_width || m_min_height) {
-        RECT outer = outer_rect_for({ 0, 0, m_min_width ? physical_pixels(*m_min_width, dpi) : 1,
-                                        m_min_height ? physical_pixels(*m_min_height, dpi) : 1 },
-            style, extended_style, dpi);
-        if (m_min_width)
-            limits.ptMinTrackSize.x = outer.right - outer.left;
-        if (m_min_height)
-            limits.ptMinTrackSize.y = outer.bottom - outer.top;
-    }
-    if (m_max_width || m_max_height) {
-        RECT outer = outer_rect_for({ 0, 0, m_max_width ? physical_pixels(*m_max_width, dpi) : 1,
-                                        m_max_height ? physical_pixels(*m_max_height, dpi) : 1 },
-            style, extended_style, dpi);
-        if (m_max_width)
-            limits.ptMaxTrackSize.x = outer.right - outer.left;
-        if (m_max_height)
-            limits.ptMaxTrackSize.y = outer.bottom - outer.top;
-    }
+    auto bound = [&](std::optional<double> width, std::optional<double> height, POINT& limit) {
+        if (!width && !height)
+            return;
+        SIZE outer = outer_size_for(m_window,
+            { width ? physical_pixels(*width, dpi) : 1, height ? physical_pixels(*height, dpi) : 1 });
+        if (width)
+            limit.x = outer.cx;
+        if (height)
+            limit.y = outer.cy;
+    };
+    bound(m_min_width, m_min_height, limits.ptMinTrackSize);
+    bound(m_max_width, m_max_height, limits.ptMaxTrackSize);
 }
 
 void DesktopWindow::report_geometry_changes()

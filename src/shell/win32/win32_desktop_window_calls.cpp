@@ -132,10 +132,8 @@ Result<void> DesktopWindow::set_inner_size(PhysicalSize size)
         if (size.width == 0 || size.height == 0 || !win32_coordinate_limits().holds(size))
             return make_error("Windows cannot size a window to " + std::to_string(size.width) + "x"
                 + std::to_string(size.height));
-        RECT outer = outer_rect_for({ 0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height) },
-            style_of(window), extended_style_of(window), dpi_of(window));
-        return checked(SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
+        SIZE outer = outer_size_for(window, { static_cast<LONG>(size.width), static_cast<LONG>(size.height) });
+        return checked(SetWindowPos(window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
             "SetWindowPos");
     });
 }

@@ -1,5 +1,7 @@
 #include "shell/win32/win32_dpi.h"
 
+#include "shell/win32/win32_handles.h"
+
 #include <cmath>
 
 namespace tallygrove::shell {
@@ -41,10 +43,8 @@ UINT dpi_of(HWND window)
         if (UINT dpi = get_dpi_for_window(window); dpi != 0)
             return dpi;
     }
-    HDC screen = GetDC(nullptr);
-    int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
+    UniqueScreenDeviceContext screen(GetDC(nullptr));
+    int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 0;
     return dpi > 0 ? static_cast<UINT>(dpi) : standard_dpi;
 }
 
@@ -58,6 +58,14 @@ RECT outer_rect_for(RECT client, DWORD style, DWORD extended_style, UINT dpi)
         AdjustWindowRectEx(&outer, style, FALSE, extended_style);
     }
     return outer;
+}
+
+SIZE outer_size_for(HWND window, SIZE client)
+{
+    auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    auto extended_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    RECT outer = outer_rect_for({ 0, 0, client.cx, client.cy }, style, extended_style, dpi_of(window));
+    return { outer.right - outer.left, outer.bottom - outer.top };
 }
 
 int physical_pixels(double logical, UINT dpi)

@@ -23,6 +23,10 @@ UINT dpi_of(HWND window);
 // this style at this DPI.
 RECT outer_rect_for(RECT client, DWORD style, DWORD extended_style, UINT dpi);
 
+// The outer size that gives `window`, with the styles it has now and at its
+// DPI, a client area of `client`.
+SIZE outer_size_for(HWND window, SIZE client);
+
 // A logical figure of the definition in physical pixels at `dpi`.
 int physical_pixels(double logical, UINT dpi);
 

@@ -20,9 +20,6 @@ struct GdiObjectRelease {
 struct RegistryKeyRelease {
     void operator()(HKEY key) const { RegCloseKey(key); }
 };
-struct ModuleRelease {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
 struct ScreenDeviceContextRelease {
     void operator()(HDC context) const { ReleaseDC(nullptr, context); }
 };
@@ -30,7 +27,6 @@ struct ScreenDeviceContextRelease {
 using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconRelease>;
 using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectRelease>;
 using UniqueRegistryKey = std::unique_ptr<std::remove_pointer_t<HKEY>, RegistryKeyRelease>;
-using UniqueModule = std::unique_ptr<std::remove_pointer_t<HMODULE>, ModuleRelease>;
 using UniqueScreenDeviceContext = std::unique_ptr<std::remove_pointer_t<HDC>, ScreenDeviceContextRelease>;
 
 }

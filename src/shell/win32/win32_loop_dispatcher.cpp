@@ -2,6 +2,7 @@
 
 #include "platform/windows_error.h"
 #include "platform/windows_text.h"
+#include "shell/win32/win32_window_class.h"
 
 namespace tallygrove::shell {
 namespace {
@@ -10,23 +11,12 @@ constexpr wchar_t window_class_name[] = L"TallygroveLoopDispatcher";
 // Private to the dispatcher's own window class, so no other sender means it.
 constexpr UINT wake_message = WM_APP + 1;
 
-Result<void> register_window_class(WNDPROC procedure)
-{
-    WNDCLASSEXW window_class {};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = window_class_name;
-    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return last_windows_error("RegisterClassExW");
-    return {};
-}
-
 }
 
 Result<std::shared_ptr<LoopDispatcher>> LoopDispatcher::create()
 {
-    if (auto registered = register_window_class(&LoopDispatcher::window_procedure); !registered)
+    if (auto registered = register_window_class(window_class_name, &LoopDispatcher::window_procedure, ClassLook::Unseen);
+        !registered)
         return registered.error();
     std::shared_ptr<LoopDispatcher> dispatcher(new LoopDispatcher());
     dispatcher->m_loop_thread = std::this_thread::get_id();
