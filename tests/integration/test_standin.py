@@ -2,8 +2,10 @@
 window manager, the stand-in over verified HTTPS, the page's reports, screenshots, and a real drag
 and drop. When these fail, the program tests on top of them cannot be trusted."""
 
+import http.client
 import io
 import json
+import socket
 import ssl
 import urllib.error
 import urllib.request
@@ -14,6 +16,7 @@ from PIL import Image
 from harness.drag import drag, start_drag_source
 from harness.screenshot import Screenshot, wait_for_uniform
 from harness.standin import event_is, path_is, running_standin
+from harness.waiting import wait_until
 from harness.xwindows import Rect
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -95,6 +98,39 @@ def test_accept_drops_switch_marks_only_the_application_page(build_config, tmp_p
         pages = {path: fetch(server.url.rstrip("/") + path)[2] for path in ("/", "/report-page")}
     assert (b"data-accept-drops" in pages["/"]) == accepts_drops
     assert b"data-accept-drops" not in pages["/report-page"]
+
+
+@pytest.mark.standin_options("--allow-go-away")
+def test_going_away_ends_kept_alive_connections_and_refuses_new_ones(standin, build_config):
+    away_seconds = 4
+    kept = http.client.HTTPSConnection("localhost", build_config.app_port,
+                                       context=ssl.create_default_context(), timeout=10)
+    for _ in range(2):
+        kept.request("GET", "/")
+        response = kept.getresponse()
+        response.read()
+        assert response.status == 200 and not response.will_close
+    assert fetch(standin.url + f"go-away?seconds={away_seconds}", data=b"")[0] == 204
+
+    def refused():
+        try:
+            socket.create_connection(("localhost", build_config.app_port), timeout=2).close()
+            return False
+        except ConnectionRefusedError:
+            return True
+        except ConnectionResetError:
+            # Caught in the listening socket's queue as it closed: the next one tells.
+            return False
+
+    wait_until(refused, away_seconds / 2, interval=0.05, describe=lambda: "the port refusing connections")
+    # The connection kept alive from before is gone too: it does not go on serving.
+    with pytest.raises((http.client.RemoteDisconnected, ConnectionError, ssl.SSLError)):
+        kept.request("GET", "/")
+        kept.getresponse().read()
+    kept.close()
+    # And the service comes back.
+    wait_until(lambda: not refused(), away_seconds + 10, interval=0.2, describe=lambda: "the port back")
+    assert fetch(standin.url)[0] == 200
 
 
 def test_report_post_is_logged_with_request_headers(standin):

@@ -206,6 +206,10 @@ class TlsServer(http.server.ThreadingHTTPServer):
         # Set when the server stops, for responses that are held open until then.
         self.stopping = threading.Event()
         self.ports = ports
+        # The connections being served, so that an outage can end them too: a client that keeps
+        # its connections alive would otherwise go on being served by a service that is "down".
+        self._connections = set()
+        self._connections_lock = threading.Lock()
         super().__init__(address, Handler)
 
     def server_bind(self):
@@ -214,14 +218,46 @@ class TlsServer(http.server.ThreadingHTTPServer):
         super().server_bind()
 
     def finish_request(self, request, client_address):
+        if not self._track(request):
+            request.close()
+            return
         try:
             tls_socket = self.tls_context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
+            self._untrack(request)
+            return
+        # The TLS socket now holds the connection; the plain one is detached from it.
+        self._untrack(request)
+        if not self._track(tls_socket):
+            tls_socket.close()
             return
         try:
             super().finish_request(tls_socket, client_address)
         finally:
+            self._untrack(tls_socket)
             tls_socket.close()
+
+    def _track(self, connection):
+        with self._connections_lock:
+            if self.stopping.is_set():
+                return False
+            self._connections.add(connection)
+            return True
+
+    def _untrack(self, connection):
+        with self._connections_lock:
+            self._connections.discard(connection)
+
+    def drop_connections(self):
+        """Ends every connection being served; a handler blocked reading the next request of a
+        kept-alive connection wakes up to its end."""
+        with self._connections_lock:
+            connections, self._connections = self._connections, set()
+        for connection in connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def handle_error(self, request, client_address):
         # Browsers drop connections mid-request all the time; only unexpected errors are worth a trace.
@@ -284,6 +320,7 @@ class Ports:
             server.stopping.set()
             server.shutdown()
             server.server_close()
+            server.drop_connections()
 
     def go_away(self, seconds):
         # From a thread of its own: a handler thread must not wait for its own server to stop.
