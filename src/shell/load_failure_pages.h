@@ -37,12 +37,26 @@ enum class CertificateProblem {
     Other,
 };
 
+// Whose page failed: the application's own, or another site's, which the
+// page names by its host so that the user does not blame the application.
+struct FailedSite {
+    // Empty for the application's own origin.
+    std::string other_host {};
+};
+
 // `engine_message` is shown as a detail only when the cause says too little
 // by itself (UnreachableCause::Other).
 FailurePage unreachable_service_page(UnreachableCause cause, std::string const& engine_message,
-    std::string retry_address);
+    std::string retry_address, FailedSite const& site = {});
 
-FailurePage certificate_problem_page(std::vector<CertificateProblem> const& problems, std::string retry_address);
+// What the unreachable page says of the cause and of what happens next, for
+// a page that is already shown and only changes its words.
+std::string unreachable_explanation(UnreachableCause cause, FailedSite const& site = {});
+std::string unreachable_note(UnreachableCause cause, FailedSite const& site = {});
+
+// `host` is the one whose certificate did not hold.
+FailurePage certificate_problem_page(std::vector<CertificateProblem> const& problems, std::string retry_address,
+    std::string const& host, FailedSite const& site = {});
 
 // Any other failure of a load: the engine's own words are all there is.
 FailurePage unshowable_page(std::string const& engine_message, std::string retry_address);

@@ -5,6 +5,7 @@
 // missing-runtime dialog's own, the bridge's refusals) never do.
 
 #include <glib.h>
+#include <string>
 
 namespace tallygrove::shell {
 
@@ -15,6 +16,17 @@ inline constexpr char text_domain[] = "tallygrove";
 inline char const* tr(char const* english)
 {
     return g_dgettext(text_domain, english);
+}
+
+// A translated pattern with its %s (or %1$s, %2$s: a translation may put them
+// in another order) filled in.
+template<typename... Texts>
+std::string fill_in(char const* pattern, Texts const&... texts)
+{
+    gchar* filled = g_strdup_printf(pattern, std::string(texts).c_str()...);
+    std::string result = filled != nullptr ? filled : "";
+    g_free(filled);
+    return result;
 }
 
 }

@@ -37,6 +37,21 @@ Result<void> SitePermissionMemory::remember(std::string const& origin,
     auto& remembered = m_answers[origin];
     for (auto permission : permissions)
         remembered[permission] = answer;
+    return write();
+}
+
+Result<void> SitePermissionMemory::forget(std::string const& origin, SitePermission permission)
+{
+    auto found = m_answers.find(origin);
+    if (found == m_answers.end() || found->second.erase(permission) == 0)
+        return {};
+    if (found->second.empty())
+        m_answers.erase(found);
+    return write();
+}
+
+Result<void> SitePermissionMemory::write()
+{
     if (!m_file)
         return {};
     return replace_file_atomically(*m_file, write_site_permission_file(m_answers));

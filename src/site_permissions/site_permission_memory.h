@@ -33,7 +33,13 @@ public:
     [[nodiscard]] Result<void> remember(std::string const& origin, std::vector<SitePermission> const& permissions,
         Answer answer);
 
+    // Forgets the answer for `permission` of `origin`, so that the page's
+    // next request asks again; an origin left with no answer goes too.
+    [[nodiscard]] Result<void> forget(std::string const& origin, SitePermission permission);
+
 private:
+    [[nodiscard]] Result<void> write();
+
     std::optional<std::filesystem::path> m_file;
     AnswersByOrigin m_answers;
     bool m_found_damaged { false };

@@ -7,6 +7,7 @@ import os
 
 import pytest
 
+from harness import screenshot
 from harness.processes import proc_stat
 from harness.standin import event_is
 from harness.waiting import wait_until
@@ -141,3 +142,31 @@ def test_closing_during_a_download_leaves_nothing_and_is_not_held_up(page, downl
     wait_until(lambda: not session_members(session), 20,
                describe=lambda: f"the engine's processes {session_members(session)} to end")
     assert names_in(download_folder) == []
+
+
+@pytest.mark.standin_options("--root-page", "downloads.html")
+def test_escape_closes_the_download_bar_and_leaves_no_strip(page, download_folder, display):
+    page.press("a")
+    page.wait_file(download_folder, "report.csv", body("first"))
+    geometry = page.program.client_geometry(page.wid)
+    x = geometry.x + geometry.width // 2
+    bottom = geometry.y + geometry.height - 1
+    # The middle of the page is its plain background.
+    background = screenshot.grab(display).pixel(x, geometry.y + geometry.height // 2)
+    wait_until(lambda: screenshot.grab(display).pixel(x, bottom) != background, 15,
+               describe=lambda: f"the download bar; {page.program.diagnostics()}")
+    shot = screenshot.grab(display)
+    top = bottom
+    while top > geometry.y and shot.pixel(x, top - 1) != background:
+        top -= 1
+    assert bottom - top < 120, "the bar's top"
+    # The page has nothing to focus: Tab takes the keyboard to the bar's first button, where a
+    # finished download's bar stays until the user closes it.
+    display.run("xdotool", "key", "Tab")
+    display.run("xdotool", "key", "Escape")
+    # Where the bar was, the page is drawn again at once: no grey strip until a resize.
+    def page_where_the_bar_was():
+        shot = screenshot.grab(display)
+        return all(shot.pixel(x, y) == background for y in range(top, bottom + 1))
+
+    wait_until(page_where_the_bar_was, 6, describe=lambda: f"the page where the bar was; {page.program.diagnostics()}")

@@ -89,3 +89,12 @@ def test_second_instance_runs_on_its_own(launch, build_config, standin):
     wait_until(lambda: first.windows() == [first_window], 10,
                describe=lambda: f"the first window alone, now {first.windows()}")
     assert first.title(first_window) == "Tallygrove"
+
+
+@pytest.mark.parametrize("keys", ["ctrl+w", "ctrl+q"])
+def test_ctrl_w_and_ctrl_q_close_the_window_and_end_with_0(launch, build_config, standin, display, keys):
+    program, wid = start_on_standin(launch, build_config, standin)
+    # With the keyboard in the page, which would otherwise have the keys.
+    display.run("xdotool", "mousemove", *program.client_geometry(wid).centre, "click", "1")
+    display.run("xdotool", "key", keys)
+    assert program.wait_exit() == 0

@@ -33,6 +33,9 @@ PLACES = {
 EMPTY_SPOT = (900, 500)
 APP_BACKGROUND = (18, 52, 86)
 OTHER_BACKGROUND = (255, 236, 179)
+# The strip at the foot of the other site's page.
+OTHER_FOOT = (0, 160, 80)
+OTHER_PAGE = (OTHER_BACKGROUND, OTHER_FOOT)
 # The page reports "alive" every 500 ms; this many fresh ones show it is still the page on screen.
 FRESH_BEATS = 3
 
@@ -161,10 +164,10 @@ def find_bar(display, geometry):
     shot = screenshot.grab(display)
     x = geometry.x + geometry.width // 2
     bottom = geometry.y + geometry.height - 1
-    if shot.pixel(x, bottom) in (OTHER_BACKGROUND, APP_BACKGROUND):
+    if shot.pixel(x, bottom) in (*OTHER_PAGE, APP_BACKGROUND):
         return None
     top = bottom
-    while top > geometry.y and shot.pixel(x, top - 1) != OTHER_BACKGROUND:
+    while top > geometry.y and shot.pixel(x, top - 1) not in OTHER_PAGE:
         top -= 1
     return (top, bottom) if top > geometry.y else None
 
@@ -219,6 +222,20 @@ def test_stays_in_the_view_with_a_way_back(display, standin, launch, build_confi
     go_back_to_the_application(session, build_config)
     assert recorder.addresses() == []
     assert session.program.windows() == [session.wid]
+
+
+def test_the_bar_makes_room_and_hides_nothing_of_the_page(display, standin, launch, build_config, recorder):
+    session = start(launch, build_config, standin, display)
+    since = standin.mark()
+    session.click("script")
+    standin.wait_for_report(event_is("load", href=other_site(build_config) + "other.html?via=script"),
+                            since=since, context=session.program.diagnostics)
+    geometry, bar = wait_for_bar(session)
+    # The page's foot stands right above the bar, whole: the view gave up the bar's height.
+    shot = screenshot.grab(display)
+    x = geometry.x + geometry.width // 2
+    assert [shot.pixel(x, bar[0] - 1 - row) for row in range(6)] == [OTHER_FOOT] * 6
+    assert shot.pixel(x, bar[0] - 7) == OTHER_BACKGROUND
 
 
 def test_a_redirect_away_and_back_stays_in_the_view(display, standin, launch, build_config, recorder):

@@ -50,9 +50,13 @@ def notification_server(display, tmp_path):
         process.stdout.close()
 
 
-def dialogs(display):
-    out = display.run("xdotool", "search", "--onlyvisible", "--name", f"^{DIALOG_TITLE}$", check=False)
+def windows_named(display, name):
+    out = display.run("xdotool", "search", "--onlyvisible", "--name", f"^{name}$", check=False)
     return [int(w) for w in out.split()]
+
+
+def dialogs(display):
+    return windows_named(display, DIALOG_TITLE)
 
 
 class NotifyPage:
@@ -96,6 +100,13 @@ def answer_dialog(display, program, keys):
     wait_until(lambda: not dialogs(display), 10, describe="the dialog to go")
 
 
+def refuse_with_enter(page, display):
+    since = page.press("n")
+    # Enter alone answers with the default button, which refuses.
+    answer_dialog(display, page.program, "Return")
+    assert page.answer(since)["result"] == "denied"
+
+
 def remembered(profile):
     return json.loads((profile.data_home / IDENTIFIER / "site-permissions.json").read_text())
 
@@ -110,6 +121,10 @@ def test_allowed_notification_reaches_the_desktop_and_is_remembered(
     answer_dialog(display, page.program, "alt+a")
     assert page.answer(since)["result"] == "granted"
     notification_server.wait_for("Tallygrove test", context=page.program.diagnostics)
+    # It carries the program's identity: its name, and the desktop entry that gives the desktop
+    # its icon and groups it with the program's windows.
+    notification = notification_server.notifications()[0]
+    assert (notification["app_name"], notification["desktop_entry"]) == ("Tallygrove", IDENTIFIER), notification
     assert remembered(profile) == {"version": 1, "origins": {standin.url.rstrip("/"): {"notifications": "allow"}}}
     page.close()
 
@@ -126,10 +141,7 @@ def test_allowed_notification_reaches_the_desktop_and_is_remembered(
 def test_a_refusal_is_remembered_and_a_damaged_file_asks_again(
         launch, build_config, standin, display, profile, notification_server):
     page = NotifyPage(launch, build_config, standin, display)
-    since = page.press("n")
-    # Enter alone answers with the default button, which refuses.
-    answer_dialog(display, page.program, "Return")
-    assert page.answer(since)["result"] == "denied"
+    refuse_with_enter(page, display)
     assert remembered(profile)["origins"][standin.url.rstrip("/")] == {"notifications": "deny"}
     page.close()
 
@@ -149,6 +161,49 @@ def test_a_refusal_is_remembered_and_a_damaged_file_asks_again(
     answer_dialog(display, page.program, "alt+a")
     assert page.answer(since)["result"] == "granted"
     notification_server.wait_for("Tallygrove test", context=page.program.diagnostics)
+
+
+@pytest.mark.standin_options("--root-page", "notify.html")
+def test_a_remembered_refusal_can_be_forgotten_and_the_question_comes_back(
+        launch, build_config, standin, display, profile, notification_server):
+    page = NotifyPage(launch, build_config, standin, display)
+    refuse_with_enter(page, display)
+    assert remembered(profile)["origins"] == {standin.url.rstrip("/"): {"notifications": "deny"}}
+
+    # The page's context menu ends with the way to the remembered answers.
+    geometry = page.program.client_geometry(page.wid)
+    display.run("xdotool", "mousemove", *geometry.centre, "click", "3")
+    answers = []
+
+    def answers_dialog():
+        if not answers:
+            display.run("xdotool", "key", "Up", "Return")
+        answers[:] = windows_named(display, "Site Permissions")
+        return answers
+
+    wait_until(answers_dialog, 15, interval=1.0,
+               describe=lambda: f"the site permissions dialog; {page.program.diagnostics()}")
+    display.run("xdotool", "windowactivate", "--sync", str(answers[0]))
+    display.run("xdotool", "key", "alt+f")
+    wait_until(lambda: remembered(profile)["origins"] == {}, 10,
+               describe=lambda: f"the answer forgotten; file: {remembered(profile)}")
+    display.run("xdotool", "key", "Escape")
+    wait_until(lambda: not windows_named(display, "Site Permissions"), 10, describe="the dialog to go")
+
+    # Asked again, and allowed this time. The window takes the keyboard back a moment after the
+    # dialog has gone; a key sent before then is lost, so the key is sent again until it lands.
+    since = standin.mark()
+
+    def key_reached_the_page():
+        page.focus_page()
+        display.run("xdotool", "key", "n")
+        return any(e["client"] == {"event": "notify-key", "key": "n", "page_id": page.ready["page_id"]}
+                   for e in standin.reports(since))
+
+    wait_until(key_reached_the_page, 30, interval=2.0,
+               describe=lambda: f"the key n in the page; {page.program.diagnostics()}")
+    answer_dialog(display, page.program, "alt+a")
+    assert page.answer(since)["result"] == "granted"
 
 
 @pytest.mark.standin_options("--root-page", "notify.html", "--extra-port", "8444")

@@ -1,6 +1,8 @@
 """Our words in French and German: the template holds every tr() of the sources, each catalog
 translates every word of it, and both are installed where the program looks for them."""
 
+import gettext
+import re
 import subprocess
 
 import pytest
@@ -31,3 +33,16 @@ def test_catalog_translates_every_word(source_dir, language):
 @pytest.mark.parametrize("language", LANGUAGES)
 def test_catalog_is_installed_under_share_locale(install_tree, language):
     assert (install_tree / "share" / "locale" / language / "LC_MESSAGES" / "tallygrove.mo").is_file()
+
+
+def test_french_has_no_break_spaces_where_its_typography_wants_them(source_dir, tmp_path):
+    """A narrow no-break space before "?", "!" and ";", a no-break space before ":" and inside
+    « », so that no line ever starts with the mark or leaves a guillemet alone at its end."""
+    compiled = tmp_path / "fr.mo"
+    subprocess.run(["msgfmt", "-o", str(compiled), str(source_dir / "po" / "fr.po")], check=True)
+    with compiled.open("rb") as file:
+        translations = [text for key, text in gettext.GNUTranslations(file)._catalog.items() if key]
+    assert any("«" in text for text in translations)
+    wrong = [text for text in translations
+             if re.search(r"[ \u00a0][?!;]|[^\u00a0]:(?=\s|$)|«(?!\u00a0)|(?<!\u00a0)»|\S[?!;]", text)]
+    assert wrong == []

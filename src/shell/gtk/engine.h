@@ -90,6 +90,9 @@ public:
     // and never reaches the engine; every other drag reaches the engine as
     // usual. The handler is called on the loop thread.
     virtual void take_file_drags(FileDragHandler handler) = 0;
+    // The user asked for the page again; on a page that stands in for one
+    // that failed, this tries the failed address at once.
+    virtual void reload() = 0;
 };
 
 class Engine {

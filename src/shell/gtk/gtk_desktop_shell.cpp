@@ -3,6 +3,7 @@
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
 #include "shell/gtk/engine_paths.h"
+#include "shell/gtk/glib_handles.h"
 #include "shell/gtk/gtk_quit_signals.h"
 #include "shell/gtk/message_catalogs.h"
 #include "shell/gtk/missing_runtime_dialog.h"
@@ -21,6 +22,27 @@ std::string display_failure()
     if (display == nullptr || *display == '\0')
         return "cannot open a display: DISPLAY is not set";
     return std::string("cannot open display \"") + display + "\"";
+}
+
+// The desktop knows the program by its identifier: a notification names the
+// program and carries its desktop entry (the engine reads the default
+// application's id), and the dock groups its windows. Non-unique, because
+// every start opens a window of its own and sends nothing to one that runs;
+// so the application is registered only to be known, and the shell's own
+// loop keeps running the program, with its own start-up order and exit codes.
+// Without a session bus it is known to this process alone, which is no fault.
+void make_the_application_known(AppIdentity const& identity)
+{
+    if (!g_application_id_is_valid(identity.identifier.c_str()))
+        return;
+    auto* application = gtk_application_new(identity.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+    GError* raw_error = nullptr;
+    if (!g_application_register(G_APPLICATION(application), nullptr, &raw_error)) {
+        GErrorHandle error(raw_error);
+        report_failure("the desktop does not know the program by its identifier", error->message);
+    }
+    // Kept for the whole run, which ends without destroying it.
+    g_application_set_default(G_APPLICATION(application));
 }
 
 }
@@ -277,10 +299,16 @@ Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration config
     // must; on a Wayland desktop this goes through XWayland.
     gdk_set_allowed_backends("x11,*");
     use_message_catalogs();
+    // The window's class (WM_CLASS "tallygrove", "Tallygrove") is the
+    // launcher's StartupWMClass whatever the executable's file is called, and
+    // the desktop's words for the program are its product name.
+    g_set_prgname(configuration.identity.package.package_name.c_str());
+    g_set_application_name(configuration.identity.product_name.c_str());
     // The toolkit gets no arguments: the program acts on none, not even
     // --display or --class.
     if (!gtk_init_check(nullptr, nullptr))
         return make_error(display_failure());
+    make_the_application_known(configuration.identity);
 
     auto shell = std::make_unique<DesktopShell>(std::move(extensions), std::move(configuration));
     if (auto initialized = shell->initialize_extensions(); !initialized)

@@ -103,6 +103,9 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     apply_definition(native, definition);
     window->m_size_limits = size_limit_hints(definition);
     apply_default_icon(native, environment.default_icon);
+    // The dock groups the window under the application the desktop knows.
+    if (auto* application = g_application_get_default(); application != nullptr && GTK_IS_APPLICATION(application))
+        gtk_window_set_application(native, GTK_APPLICATION(application));
     gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
     if (definition.drag_drop_enabled)
         window->m_drop_target = std::make_unique<FileDropTarget>(window->m_window, *window->m_view,
@@ -128,6 +131,31 @@ void DesktopWindow::connect_signals()
     g_signal_connect(m_window, "unmap-event", G_CALLBACK(on_map_change), this);
     g_signal_connect(m_window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    // Before the window hands the key to the focused widget, so that the
+    // page cannot keep them.
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(on_key_press), this);
+}
+
+gboolean DesktopWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data)
+{
+    auto& self = *static_cast<DesktopWindow*>(data);
+    auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    auto key = gdk_keyval_to_lower(event->keyval);
+    bool control = modifiers == GDK_CONTROL_MASK;
+    bool handled = false;
+    guard_callback("answering a key of the window's", [&] {
+        // As in every GNOME application: Ctrl+W closes the window, and Ctrl+Q
+        // quits, which for the program's one window is the same close.
+        if (control && (key == GDK_KEY_w || key == GDK_KEY_q)) {
+            gtk_window_close(GTK_WINDOW(widget));
+            handled = true;
+        } else if ((modifiers == 0 && key == GDK_KEY_F5) || (control && key == GDK_KEY_r)) {
+            if (self.m_view)
+                self.m_view->reload();
+            handled = true;
+        }
+    });
+    return handled ? TRUE : FALSE;
 }
 
 gboolean DesktopWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data)

@@ -3,6 +3,7 @@
 #include "platform/fatal_exit.h"
 #include "shell/gtk/gtk_callback_guard.h"
 #include "shell/load_failure_pages.h"
+#include "shell/navigation_rules.h"
 #include "shell/webkit/webkit_load_error.h"
 
 namespace tallygrove::shell {
@@ -27,6 +28,12 @@ char const* cause_name(UnreachableCause cause)
     return "the connection failed";
 }
 
+// The isolated world in which the program changes the words of its page.
+constexpr char page_world[] = "tallygrove-failure-page";
+// A background attempt that has heard nothing by then counts as no answer.
+constexpr guint attempt_timeout_seconds = 15;
+constexpr guint countdown_interval_ms = 1000;
+
 NetworkPresence presence_of(GNetworkMonitor* monitor)
 {
     return g_network_monitor_get_network_available(monitor) ? NetworkPresence::Available : NetworkPresence::Missing;
@@ -34,8 +41,9 @@ NetworkPresence presence_of(GNetworkMonitor* monitor)
 
 }
 
-FailurePages::FailurePages(WebKitWebView* view)
+FailurePages::FailurePages(WebKitWebView* view, permissions::OriginRules origins)
     : m_view(view)
+    , m_origins(std::move(origins))
     , m_network(retain(g_network_monitor_get_default()))
 {
     m_view_handlers = {
@@ -52,6 +60,8 @@ FailurePages::~FailurePages()
     stop_retries();
     if (m_try_again_idle != 0)
         g_source_remove(m_try_again_idle);
+    if (m_load_again_idle != 0)
+        g_source_remove(m_load_again_idle);
     g_signal_handler_disconnect(m_network.get(), m_network_handler);
     for (auto handler : m_view_handlers) {
         if (g_signal_handler_is_connected(m_view, handler))
@@ -88,12 +98,17 @@ bool FailurePages::handle_load_failure(std::string const& address, GError const*
         report_failure("the view cannot show " + address, message);
         show(Showing::Unshowable, unshowable_page(message, address), address);
         return true;
-    case LoadErrorKind::Unreachable:
-        show(Showing::Unreachable, unreachable_service_page(reading.cause, message, address), address);
+    case LoadErrorKind::Unreachable: {
+        m_cause = reading.cause;
+        auto delay = retry_later();
+        auto page = unreachable_service_page(reading.cause, message, address, site_of(address));
+        page.countdown = countdown_text(delay);
+        show(Showing::Unreachable, page, address);
         report_failure("the service at " + address + " cannot be reached",
             std::string(cause_name(reading.cause)) + " (" + message + "); trying again in "
-                + std::to_string(retry_later().count()) + " ms");
+                + std::to_string(delay.count()) + " ms");
         return true;
+    }
     }
     return false;
 }
@@ -110,7 +125,9 @@ gboolean FailurePages::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate
         self.stop_retries();
         report_failure("the certificate of " + address + " is not accepted",
             "TLS certificate flags 0x" + std::to_string(static_cast<unsigned>(flags)));
-        self.show(Showing::Certificate, certificate_problem_page(certificate_problems(flags), address), address);
+        self.show(Showing::Certificate,
+            certificate_problem_page(certificate_problems(flags), address, site_name(address), self.site_of(address)),
+            address);
     });
     // Never the engine's default, and never an exception for the certificate.
     return TRUE;
@@ -150,23 +167,28 @@ void FailurePages::empty_page_in_place_of_ours()
     // user would be left with a blank window that nothing brings back. Try
     // again, and after a few such ends put our page back as it was.
     if (++m_empty_commits <= empty_commits_tried_again) {
-        if (m_try_again_idle == 0)
-            m_try_again_idle = g_idle_add(on_try_again, this);
+        if (m_load_again_idle == 0)
+            m_load_again_idle = g_idle_add(on_load_again, this);
         return;
     }
-    show(m_showing, m_page, m_failed_address);
     if (m_showing == Showing::Unreachable)
-        retry_later();
+        m_page.countdown = countdown_text(retry_later());
+    show(m_showing, m_page, m_failed_address);
+}
+
+FailedSite FailurePages::site_of(std::string const& address) const
+{
+    if (!shows_other_site(address, m_origins))
+        return {};
+    return { site_name(address) };
 }
 
 void FailurePages::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data)
 {
     guard_callback("trying the service again when the network came back", [&] {
         auto& self = *static_cast<FailurePages*>(data);
-        if (available && self.m_showing == Showing::Unreachable) {
-            self.stop_retries();
-            self.retry_now();
-        }
+        if (available && self.m_showing == Showing::Unreachable)
+            self.attempt(AttemptCause::NetworkBack);
     });
 }
 
@@ -176,7 +198,7 @@ gboolean FailurePages::on_retry_due(gpointer data)
         auto& self = *static_cast<FailurePages*>(data);
         self.m_retry_timer = 0;
         if (self.m_showing == Showing::Unreachable)
-            self.retry_now();
+            self.attempt(AttemptCause::Timer);
     });
     return G_SOURCE_REMOVE;
 }
@@ -211,12 +233,38 @@ gboolean FailurePages::on_try_again(gpointer data)
     guard_callback("trying the service again at the user's click", [&] {
         auto& self = *static_cast<FailurePages*>(data);
         self.m_try_again_idle = 0;
-        if (self.m_showing == Showing::Nothing)
-            return;
-        self.stop_retries();
-        self.retry_now();
+        self.try_again_at_users_word();
     });
     return G_SOURCE_REMOVE;
+}
+
+gboolean FailurePages::on_load_again(gpointer data)
+{
+    guard_callback("loading the address again in place of an empty page", [&] {
+        auto& self = *static_cast<FailurePages*>(data);
+        self.m_load_again_idle = 0;
+        if (self.m_showing != Showing::Nothing) {
+            self.stop_retries();
+            self.retry_now();
+        }
+    });
+    return G_SOURCE_REMOVE;
+}
+
+bool FailurePages::try_again_at_users_word()
+{
+    if (m_showing == Showing::Nothing)
+        return false;
+    if (m_showing == Showing::Unreachable) {
+        attempt(AttemptCause::UsersWord);
+        return true;
+    }
+    // The other pages do not come back by themselves, and loading the address
+    // is the check: the engine shows the page, or ours again.
+    stop_retries();
+    change_page({ .progress = trying_again_text() });
+    retry_now();
+    return true;
 }
 
 void FailurePages::show(Showing what, FailurePage const& page, std::string const& address)
@@ -235,7 +283,89 @@ RetrySchedule::Delay FailurePages::retry_later()
     stop_retries();
     auto delay = m_schedule.next_delay();
     m_retry_timer = g_timeout_add(static_cast<guint>(delay.count()), on_retry_due, this);
+    m_attempt_due = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(delay).count();
+    m_countdown_timer = g_timeout_add(countdown_interval_ms, on_countdown_tick, this);
     return delay;
+}
+
+gboolean FailurePages::on_countdown_tick(gpointer data)
+{
+    guard_callback("counting down to the next try", [&] { static_cast<FailurePages*>(data)->show_countdown(); });
+    return G_SOURCE_CONTINUE;
+}
+
+void FailurePages::show_countdown()
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::microseconds(m_attempt_due - g_get_monotonic_time()));
+    change_page({ .countdown = countdown_text(left) });
+}
+
+void FailurePages::attempt(AttemptCause cause)
+{
+    stop_retries();
+    m_attempt_cause = cause;
+    change_page({ .progress = trying_again_text(), .countdown = "" });
+    auto client = adopt(g_socket_client_new());
+    bool secure = g_str_has_prefix(m_failed_address.c_str(), "https:");
+    g_socket_client_set_tls(client.get(), secure);
+    g_socket_client_set_timeout(client.get(), attempt_timeout_seconds);
+    m_probe = adopt(g_cancellable_new());
+    // The task holds the client until it calls back.
+    g_socket_client_connect_to_uri_async(client.get(), m_failed_address.c_str(), secure ? 443 : 80, m_probe.get(),
+        on_probe_done, this);
+}
+
+void FailurePages::on_probe_done(GObject* client, GAsyncResult* result, gpointer data)
+{
+    GError* raw_error = nullptr;
+    auto connection
+        = adopt(g_socket_client_connect_to_uri_finish(G_SOCKET_CLIENT(client), result, &raw_error));
+    GErrorHandle error(raw_error);
+    // Cancelled: the owner stopped it, and may be gone.
+    if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return;
+    guard_callback("reading the answer to a try in the background", [&] {
+        auto& self = *static_cast<FailurePages*>(data);
+        self.m_probe.reset();
+        if (self.m_showing != Showing::Unreachable)
+            return;
+        // A certificate that does not hold is an answer too: the engine's
+        // check, in the view, shows it.
+        if (!error || g_error_matches(error.get(), G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE))
+            self.retry_now();
+        else
+            self.attempt_failed(error.get());
+    });
+}
+
+void FailurePages::attempt_failed(GError const* error)
+{
+    auto reading = read_load_error(error, presence_of(m_network.get()));
+    auto cause = reading.kind == LoadErrorKind::Unreachable ? reading.cause : UnreachableCause::Other;
+    auto delay = retry_later();
+    FailurePageChange change { .progress = tried_in_vain_text(), .countdown = countdown_text(delay) };
+    if (cause != m_cause) {
+        m_cause = cause;
+        auto site = site_of(m_failed_address);
+        change.explanation = unreachable_explanation(cause, site);
+        change.note = unreachable_note(cause, site);
+    }
+    change_page(change);
+    char const* after = m_attempt_cause == AttemptCause::UsersWord ? " after a try at the user's word"
+        : m_attempt_cause == AttemptCause::NetworkBack                ? " after a try when the network came back"
+                                                                      : "";
+    report_failure("the service at " + m_failed_address + " still cannot be reached" + after,
+        std::string(cause_name(cause)) + " (" + error->message + "); trying again in " + std::to_string(delay.count())
+            + " ms");
+}
+
+void FailurePages::change_page(FailurePageChange const& change)
+{
+    if (m_showing == Showing::Nothing)
+        return;
+    auto script = failure_page_change_script(change);
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, page_world, nullptr, nullptr, nullptr, nullptr);
 }
 
 void FailurePages::retry_now()
@@ -248,6 +378,14 @@ void FailurePages::stop_retries()
     if (m_retry_timer != 0) {
         g_source_remove(m_retry_timer);
         m_retry_timer = 0;
+    }
+    if (m_countdown_timer != 0) {
+        g_source_remove(m_countdown_timer);
+        m_countdown_timer = 0;
+    }
+    if (m_probe) {
+        g_cancellable_cancel(m_probe.get());
+        m_probe.reset();
     }
 }
 

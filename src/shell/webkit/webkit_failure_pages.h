@@ -12,12 +12,20 @@
 // The page is loaded from inside the engine's failure signal under the
 // failed address, as the engine's own error page would be: history keeps
 // one entry for the address, and a reload goes back to it. "Try again" is a
-// link to the address, which we take over: the view loads the address
-// afresh, as a retry on the timer does, instead of following a link out of
-// a page that stands in for another.
+// link to the address, which we take over instead of following a link out
+// of a page that stands in for another.
+//
+// An attempt at an unreachable address, on the timer or at the user's word,
+// first asks in the background whether the server answers at all (a
+// connection, and its TLS handshake for https). Only when it does is the
+// address loaded into the view. So a failed attempt leaves our page where it
+// is, with the keyboard focus where the user left it, and changes only its
+// status line and, when the cause changed, its reason.
 
+#include "permissions/request_origin.h"
 #include "shell/failure_page.h"
 #include "shell/gtk/glib_handles.h"
+#include "shell/load_failure_pages.h"
 #include "shell/retry_schedule.h"
 
 #include <string>
@@ -28,8 +36,9 @@ namespace tallygrove::shell {
 
 class FailurePages {
 public:
-    // The view must outlive this owner.
-    explicit FailurePages(WebKitWebView* view);
+    // The view must outlive this owner. `origins` tell the application's
+    // own pages from another site's, which our page names.
+    FailurePages(WebKitWebView* view, permissions::OriginRules origins);
     ~FailurePages();
     FailurePages(FailurePages const&) = delete;
     FailurePages& operator=(FailurePages const&) = delete;
@@ -38,8 +47,14 @@ public:
     // crash page in its place, and tries nothing by itself.
     void show_process_failure(std::string const& address);
 
+    // The user asked for the page again (F5, Ctrl+R). On a page of ours this
+    // is "Try again"; returns false when no page of ours is shown and the
+    // view's own reload is the answer.
+    bool try_again_at_users_word();
+
 private:
     enum class Showing { Nothing, Unreachable, Certificate, Unshowable, ProcessFailure };
+    enum class AttemptCause { Timer, NetworkBack, UsersWord };
 
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags flags,
@@ -50,16 +65,27 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
         gpointer self);
     static gboolean on_try_again(gpointer self);
+    static gboolean on_load_again(gpointer self);
+    static gboolean on_countdown_tick(gpointer self);
+    static void on_probe_done(GObject* client, GAsyncResult* result, gpointer self);
 
     [[nodiscard]] bool handle_load_failure(std::string const& address, GError const* error);
     void show(Showing what, FailurePage const& page, std::string const& address);
     void empty_page_in_place_of_ours();
+    FailedSite site_of(std::string const& address) const;
     // Returns the wait before the attempt.
     RetrySchedule::Delay retry_later();
+    // Asks the server in the background, and loads the address only once
+    // it answers.
+    void attempt(AttemptCause cause);
+    void attempt_failed(GError const* error);
     void retry_now();
     void stop_retries();
+    void change_page(FailurePageChange const& change);
+    void show_countdown();
 
     WebKitWebView* m_view;
+    permissions::OriginRules m_origins;
     GObjectHandle<GNetworkMonitor> m_network;
     RetrySchedule m_schedule;
     Showing m_showing { Showing::Nothing };
@@ -75,8 +101,18 @@ private:
     // application came back.
     bool m_loading_our_page { false };
     guint m_retry_timer { 0 };
+    // When the timer's attempt is due, in g_get_monotonic_time's microseconds.
+    gint64 m_attempt_due { 0 };
+    guint m_countdown_timer { 0 };
+    // The background attempt under way, if any; cancelling it also keeps its
+    // callback from touching this owner once it is gone.
+    GObjectHandle<GCancellable> m_probe;
+    UnreachableCause m_cause { UnreachableCause::Other };
+    AttemptCause m_attempt_cause { AttemptCause::Timer };
     // A click on "Try again" waiting for the loop, outside the engine's signal.
     guint m_try_again_idle { 0 };
+    // An empty page in place of ours, loaded over once more.
+    guint m_load_again_idle { 0 };
     std::vector<gulong> m_view_handlers;
     gulong m_network_handler { 0 };
 };

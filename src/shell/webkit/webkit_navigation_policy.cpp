@@ -55,8 +55,14 @@ NavigationSetup navigation_setup_of(ViewSettings const& settings)
 NavigationPolicy::NavigationPolicy(WebKitWebView* view, ViewBars& bars, NavigationSetup setup)
     : m_view(view)
     , m_setup(std::move(setup))
-    , m_bar(bars, m_setup.application_name,
-          [this] { webkit_web_view_load_uri(m_view, m_setup.start_address.c_str()); })
+    , m_bar(
+          bars, m_setup.application_name,
+          [this] {
+              webkit_web_view_load_uri(m_view, m_setup.start_address.c_str());
+              // The keyboard goes back to the page, where the user works.
+              gtk_widget_grab_focus(GTK_WIDGET(m_view));
+          },
+          [this](std::string const& address) { hand_to_system(GTK_WIDGET(m_view), address); })
 {
     m_handlers = {
         g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this),
@@ -213,7 +219,7 @@ void NavigationPolicy::load_changed(WebKitLoadEvent event)
         return;
     // Only now does the view's address change for a load that a page began.
     m_shown_address = address;
-    m_bar.show_site(shows_other_site(address, m_setup.origins) ? site_name(address) : std::string());
+    m_bar.show_site(shows_other_site(address, m_setup.origins) ? site_name(address) : std::string(), address);
 }
 
 }

@@ -12,12 +12,6 @@ namespace {
 using site_permissions::Answer;
 using site_permissions::SitePermission;
 
-std::string printf_text(char const* pattern, std::string const& application)
-{
-    GCharHandle text(g_strdup_printf(pattern, application.c_str()));
-    return text.get();
-}
-
 bool has(std::vector<SitePermission> const& permissions, SitePermission wanted)
 {
     return std::find(permissions.begin(), permissions.end(), wanted) != permissions.end();
@@ -31,12 +25,12 @@ std::string permission_question(std::string const& application, std::vector<Site
     bool microphone = has(permissions, SitePermission::Microphone);
     /* TRANSLATORS: %s is the application's name. */
     if (camera && microphone)
-        return printf_text(tr("Allow %s to use your camera and microphone?"), application);
+        return fill_in(tr("Allow %s to use your camera and microphone?"), application);
     if (camera)
-        return printf_text(tr("Allow %s to use your camera?"), application);
+        return fill_in(tr("Allow %s to use your camera?"), application);
     if (microphone)
-        return printf_text(tr("Allow %s to use your microphone?"), application);
-    return printf_text(tr("Allow %s to show notifications?"), application);
+        return fill_in(tr("Allow %s to use your microphone?"), application);
+    return fill_in(tr("Allow %s to show notifications?"), application);
 }
 
 PermissionDialog::PermissionDialog(GtkWidget* view, std::string const& application,
@@ -49,10 +43,14 @@ PermissionDialog::PermissionDialog(GtkWidget* view, std::string const& applicati
         permission_question(application, permissions).c_str()));
     auto* dialog = m_dialog.get();
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s",
-        /* TRANSLATORS: %s is the application's name. */
-        printf_text(tr("%s will remember your answer."), application).c_str());
+        /* TRANSLATORS: %s is the application's name; "Site Permissions…" is the item of the page's context
+           menu that lists the remembered answers. */
+        fill_in(tr("%s will remember your answer. You can change it later under \u201cSite Permissions\u2026\u201d "
+                   "in the page\u2019s context menu."),
+            application)
+            .c_str());
     /* TRANSLATORS: the title of the permission question; %s is the application's name. */
-    gtk_window_set_title(GTK_WINDOW(dialog), printf_text(tr("Permission for %s"), application).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), fill_in(tr("Permission for %s"), application).c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), tr("_Don\u2019t Allow"), GTK_RESPONSE_REJECT, tr("_Allow"),
         GTK_RESPONSE_ACCEPT, nullptr);
     // Enter alone never grants anything.

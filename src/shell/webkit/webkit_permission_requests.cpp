@@ -2,6 +2,7 @@
 
 #include "platform/fatal_exit.h"
 #include "shell/gtk/gtk_callback_guard.h"
+#include "shell/translation.h"
 
 namespace tallygrove::shell {
 namespace {
@@ -123,7 +124,45 @@ WebKitPermissionRequests::WebKitPermissionRequests(WebKitWebView* view, permissi
     m_handlers = {
         g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this),
         g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission_state), this),
+        g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this),
     };
+    m_show_answers = adopt(g_simple_action_new("site-permissions", nullptr));
+    g_signal_connect(m_show_answers.get(), "activate", G_CALLBACK(on_show_answers), this);
+}
+
+gboolean WebKitPermissionRequests::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+    WebKitHitTestResult*, gpointer data)
+{
+    guard_callback("offering the remembered permission answers", [&] {
+        auto& self = *static_cast<WebKitPermissionRequests*>(data);
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(
+                                             G_ACTION(self.m_show_answers.get()), tr("Site Permissions\u2026"), nullptr));
+    });
+    return FALSE;
+}
+
+void WebKitPermissionRequests::on_show_answers(GSimpleAction*, GVariant*, gpointer data)
+{
+    // The menu still holds the pointer and the keyboard while its item is
+    // activated; the dialog comes once it has gone.
+    auto& self = *static_cast<WebKitPermissionRequests*>(data);
+    if (self.m_show_answers_idle == 0)
+        self.m_show_answers_idle = g_idle_add(on_show_answers_idle, data);
+}
+
+gboolean WebKitPermissionRequests::on_show_answers_idle(gpointer data)
+{
+    guard_callback("showing the remembered permission answers", [&] {
+        auto& self = *static_cast<WebKitPermissionRequests*>(data);
+        self.m_show_answers_idle = 0;
+        if (self.m_answers_dialog && self.m_answers_dialog->is_open()) {
+            self.m_answers_dialog->present();
+            return;
+        }
+        self.m_answers_dialog = std::make_unique<SitePermissionsDialog>(GTK_WIDGET(self.m_view), self.m_memory);
+    });
+    return G_SOURCE_REMOVE;
 }
 
 WebKitPermissionRequests::~WebKitPermissionRequests()
@@ -133,6 +172,10 @@ WebKitPermissionRequests::~WebKitPermissionRequests()
             g_signal_handler_disconnect(m_view, handler);
     }
     m_dialog.reset();
+    if (m_show_answers_idle != 0)
+        g_source_remove(m_show_answers_idle);
+    m_answers_dialog.reset();
+    g_signal_handlers_disconnect_by_data(m_show_answers.get(), this);
     for (auto& waiting : m_waiting)
         webkit_permission_request_deny(waiting.request.get());
 }

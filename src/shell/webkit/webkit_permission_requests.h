@@ -9,6 +9,7 @@
 
 #include "permissions/request_origin.h"
 #include "shell/webkit/webkit_permission_dialog.h"
+#include "shell/webkit/webkit_site_permissions_dialog.h"
 #include "site_permissions/site_permission_memory.h"
 
 #include <deque>
@@ -38,6 +39,11 @@ private:
 
     static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
     static gboolean on_query_permission_state(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer self);
+    // The context menu's way to the remembered answers.
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+        gpointer self);
+    static void on_show_answers(GSimpleAction*, GVariant*, gpointer self);
+    static gboolean on_show_answers_idle(gpointer self);
 
     void handle(WebKitPermissionRequest* request);
     void ask_next();
@@ -52,6 +58,9 @@ private:
     // The first one is the question on screen.
     std::deque<Waiting> m_waiting;
     std::unique_ptr<PermissionDialog> m_dialog;
+    GObjectHandle<GSimpleAction> m_show_answers;
+    std::unique_ptr<SitePermissionsDialog> m_answers_dialog;
+    guint m_show_answers_idle { 0 };
 };
 
 // Gives the context the memory of answers that its views share, kept in

@@ -33,6 +33,12 @@ void WebKitView::take_file_drags(FileDragHandler handler)
     set_drop_view_file_handler(GTK_WIDGET(m_view.get()), std::move(handler));
 }
 
+void WebKitView::reload()
+{
+    if (!m_failure_pages->try_again_at_users_word())
+        webkit_web_view_reload(m_view.get());
+}
+
 void WebKitView::connect_bridge(ViewBridge const& bridge)
 {
     if (bridge.endpoint == nullptr)
@@ -80,8 +86,9 @@ Result<std::unique_ptr<EngineView>> WebKitView::create(WebKitWebContext* context
         permissions::OriginRules { .frontend_address = settings.frontend_address, .custom_protocols = {} },
         settings.application_name, site_permission_memory_of(context));
     add_page_scripts(raw, settings.page_scripts);
-    view->m_navigation = std::make_unique<NavigationPolicy>(raw, view->m_bars, navigation_setup_of(settings));
-    view->m_failure_pages = std::make_unique<FailurePages>(raw);
+    auto navigation = navigation_setup_of(settings);
+    view->m_failure_pages = std::make_unique<FailurePages>(raw, navigation.origins);
+    view->m_navigation = std::make_unique<NavigationPolicy>(raw, view->m_bars, std::move(navigation));
     view->m_process_watch = std::make_unique<WebProcessWatch>(raw, settings.start_address, *view->m_failure_pages,
         std::move(on_fault));
     webkit_web_view_load_uri(raw, settings.start_address.c_str());

@@ -28,9 +28,10 @@ public:
         ViewSettings const& settings, EngineFaultHandler on_fault, ViewBridge bridge);
     ~WebKitView() override;
 
-    // The view in the overlay that carries our bars.
+    // The view in the box that carries our bars under it.
     GtkWidget* widget() override { return m_bars.top(); }
     void take_file_drags(FileDragHandler handler) override;
+    void reload() override;
 
 private:
     explicit WebKitView(GObjectHandle<WebKitWebView> view);

@@ -3,18 +3,16 @@
 namespace tallygrove::shell {
 
 ViewBars::ViewBars(GtkWidget* view)
-    : m_overlay(gtk_overlay_new())
+    : m_top(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))
     , m_column(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0))
 {
-    g_object_ref_sink(m_overlay);
-    gtk_container_add(GTK_CONTAINER(m_overlay), view);
-    gtk_widget_set_valign(m_column, GTK_ALIGN_END);
-    gtk_widget_set_halign(m_column, GTK_ALIGN_FILL);
-    gtk_overlay_add_overlay(GTK_OVERLAY(m_overlay), m_column);
-    // The column itself takes no input: only its bars do.
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(m_overlay), m_column, TRUE);
+    g_object_ref_sink(m_top);
+    gtk_box_pack_start(GTK_BOX(m_top), view, TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(m_top), m_column, FALSE, FALSE, 0);
+    // The view starts where the window's content does, so a position in the
+    // view is one in the window: a drop needs no translation.
     gtk_widget_show(m_column);
-    gtk_widget_show(m_overlay);
+    gtk_widget_show(m_top);
 }
 
 ViewBars::~ViewBars()
@@ -24,7 +22,7 @@ ViewBars::~ViewBars()
             g_object_unref(bar);
         bar = nullptr;
     }
-    g_object_unref(m_overlay);
+    g_object_unref(m_top);
 }
 
 void ViewBars::show(BarSlot slot, GtkWidget* bar)
@@ -35,6 +33,12 @@ void ViewBars::show(BarSlot slot, GtkWidget* bar)
     // Bars keep their slot's order whatever order they came in.
     gtk_box_reorder_child(GTK_BOX(m_column), bar, static_cast<int>(index(slot)));
     gtk_widget_show_all(bar);
+}
+
+void ViewBars::hide_bar(BarSlot slot, GtkWidget* bar)
+{
+    if (m_bars[index(slot)] == bar)
+        hide(slot);
 }
 
 void ViewBars::hide(BarSlot slot)

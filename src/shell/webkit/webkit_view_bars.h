@@ -1,11 +1,13 @@
 #pragma once
 
 // The bars of ours that a view can show (the site the view has left the
-// application for, finished downloads). They float over the view's lower
-// edge in an overlay, so the view keeps the whole window: what the page
-// sees of its size, and every pointer position a drop reports, stay the
-// window's own. One owner for every bar, so that two never fight for room:
-// each kind has its slot, and a slot holds one bar at a time.
+// application for, finished downloads). They stand under the view, which
+// gives up their height: a bar never hides the foot of the page (a chat's
+// input, a footer), and the page hears of its new size as of any resize.
+// The view keeps the window's top-left corner, so every pointer position a
+// drop reports is still the window's own. One owner for every bar, so that
+// two never fight for room: each kind has its slot, and a slot holds one bar
+// at a time.
 
 #include <array>
 #include <gtk/gtk.h>
@@ -28,16 +30,18 @@ public:
     ViewBars& operator=(ViewBars const&) = delete;
 
     // The widget that goes where the view would have gone.
-    GtkWidget* top() const { return m_overlay; }
+    GtkWidget* top() const { return m_top; }
 
     // Puts `bar` in `slot` in place of what was there; takes a reference.
     void show(BarSlot slot, GtkWidget* bar);
     void hide(BarSlot slot);
+    // Hides `bar` if it is still the one in `slot`.
+    void hide_bar(BarSlot slot, GtkWidget* bar);
 
 private:
     static constexpr std::size_t index(BarSlot slot) { return static_cast<std::size_t>(slot); }
 
-    GtkWidget* m_overlay;
+    GtkWidget* m_top;
     GtkWidget* m_column;
     std::array<GtkWidget*, 2> m_bars {};
 };

@@ -48,10 +48,11 @@ def main():
         elif method == "CloseNotification":
             invocation.return_value(None)
         elif method == "Notify":
-            app_name, _, icon, summary, body, actions, _, _ = parameters.unpack()
+            app_name, _, icon, summary, body, actions, hints, _ = parameters.unpack()
             number = next(ids)
-            log.write(json.dumps({"id": number, "app_name": app_name, "summary": summary, "body": body,
-                                  "actions": actions}) + "\n")
+            log.write(json.dumps({"id": number, "app_name": app_name, "app_icon": icon, "summary": summary,
+                                  "body": body, "actions": actions,
+                                  "desktop_entry": hints.get("desktop-entry")}) + "\n")
             log.flush()
             invocation.return_value(GLib.Variant("(u)", (number,)))
 

@@ -57,9 +57,75 @@ TEST(UnreachablePage, EachCauseReadsDifferently)
     }
 }
 
+// The note says what the program will do, and only a missing network is
+// something it hears of coming back.
+TEST(UnreachablePage, PromisesTheNetworksReturnOnlyWhenTheNetworkIsMissing)
+{
+    for (auto cause : { UnreachableCause::NameNotResolved, UnreachableCause::ConnectionRefused,
+             UnreachableCause::TimedOut, UnreachableCause::ConnectionLost, UnreachableCause::Other }) {
+        for (auto const& site : { FailedSite {}, FailedSite { "other.example" } }) {
+            auto note = unreachable_service_page(cause, "", address, site).note;
+            EXPECT_TRUE(contains(note, "tries again by itself")) << note;
+            EXPECT_FALSE(contains(note, "network")) << note;
+        }
+    }
+    auto note = unreachable_service_page(UnreachableCause::NoNetwork, "", address).note;
+    EXPECT_TRUE(contains(note, "at once when the network comes back")) << note;
+}
+
+struct OtherSiteCase {
+    UnreachableCause cause;
+    char const* explanation;
+};
+
+class OtherSiteUnreachablePage : public testing::TestWithParam<OtherSiteCase> { };
+
+// A page of another site that fails is that site's failure, not the
+// application's: the page names the host and never speaks of the service.
+TEST_P(OtherSiteUnreachablePage, NamesTheHostAndNotTheService)
+{
+    auto page = unreachable_service_page(GetParam().cause, "", "https://other.example:8444/x",
+        FailedSite { "other.example" });
+    EXPECT_EQ(page.heading, "Tallygrove cannot reach other.example");
+    EXPECT_EQ(page.explanation, GetParam().explanation);
+    for (auto const& text : { page.heading, page.explanation, page.note }) {
+        EXPECT_FALSE(contains(text, "its service")) << text;
+        EXPECT_FALSE(contains(text, "the service")) << text;
+    }
+    EXPECT_EQ(unreachable_explanation(GetParam().cause, FailedSite { "other.example" }), page.explanation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, OtherSiteUnreachablePage,
+    testing::Values(OtherSiteCase { UnreachableCause::NoNetwork, "This computer is not connected to a network." },
+        OtherSiteCase { UnreachableCause::NameNotResolved,
+            "The name other.example could not be found. The network may be down, or its name service may not be "
+            "answering." },
+        OtherSiteCase { UnreachableCause::ConnectionRefused,
+            "The server of other.example refused the connection. The site may be down or restarting." },
+        OtherSiteCase { UnreachableCause::TimedOut, "The server of other.example did not answer in time." },
+        OtherSiteCase { UnreachableCause::ConnectionLost, "The connection to other.example broke off." },
+        OtherSiteCase { UnreachableCause::Other, "The connection to other.example failed." }));
+
+TEST(CertificatePage, NamesTheHostAndWhomToTell)
+{
+    auto own = certificate_problem_page({ CertificateProblem::UnknownIssuer }, address, "app.example");
+    EXPECT_EQ(own.heading, "Tallygrove cannot verify its service");
+    EXPECT_EQ(own.explanation, "The connection to app.example is not private, so Tallygrove did not open it. If this "
+                               "keeps happening, tell whoever runs app.example.");
+    // Curly quotes, as in the bars.
+    EXPECT_TRUE(contains(own.note, "\u201cTry again\u201d")) << own.note;
+    EXPECT_FALSE(contains(own.note, "\"")) << own.note;
+
+    auto other = certificate_problem_page({ CertificateProblem::Expired }, "https://other.example/",
+        "other.example", FailedSite { "other.example" });
+    EXPECT_EQ(other.heading, "Tallygrove cannot verify other.example");
+    EXPECT_TRUE(contains(other.explanation, "tell whoever runs other.example.")) << other.explanation;
+}
+
 TEST(CertificatePage, NamesEveryProblemInTheGivenOrderAndOffersNoWayPast)
 {
-    auto page = certificate_problem_page({ CertificateProblem::WrongName, CertificateProblem::Expired }, address);
+    auto page = certificate_problem_page({ CertificateProblem::WrongName, CertificateProblem::Expired }, address,
+        "app.example");
     EXPECT_EQ(page.heading, "Tallygrove cannot verify its service");
     ASSERT_EQ(page.details.size(), 2u);
     EXPECT_TRUE(contains(page.details[0], "another name")) << page.details[0];
@@ -74,7 +140,7 @@ TEST(CertificatePage, NamesEveryProblemInTheGivenOrderAndOffersNoWayPast)
 
 TEST(CertificatePage, WithoutAKnownProblemSaysTheCertificateCouldNotBeChecked)
 {
-    auto page = certificate_problem_page({}, address);
+    auto page = certificate_problem_page({}, address, "app.example");
     ASSERT_EQ(page.details.size(), 1u);
     EXPECT_EQ(page.details[0], "The certificate could not be checked.");
 }
@@ -91,7 +157,7 @@ TEST(FailurePage, DetailsAndNoteAreEscaped)
     FailurePage page { "h", "e", { "<i>one</i>", "two & three" }, "a \"note\"", address };
     auto html = failure_page_html(page);
     EXPECT_TRUE(contains(html, "<ul><li>&lt;i&gt;one&lt;/i&gt;</li><li>two &amp; three</li></ul>")) << html;
-    EXPECT_TRUE(contains(html, "<p class=\"note\">a &quot;note&quot;</p>")) << html;
+    EXPECT_TRUE(contains(html, "<p class=\"note\" id=\"note\">a &quot;note&quot;</p>")) << html;
 }
 
 TEST(FailurePage, LeavesOutAnEmptyListAndNote)

@@ -32,6 +32,25 @@ TEST(SitePermissionMemory, AnswersSurviveANewMemoryOfTheSameFile)
     EXPECT_EQ(names_in(folder.path()), std::set<std::string> { site_permission_file_name });
 }
 
+TEST(SitePermissionMemory, AForgottenAnswerIsGoneFromTheFileAndAnEmptyOriginWithIt)
+{
+    TemporaryFolder folder;
+    auto file = folder.path() / site_permission_file_name;
+    {
+        SitePermissionMemory memory(file);
+        ASSERT_TRUE(memory.remember(own, { SitePermission::Notifications, SitePermission::Camera }, Answer::Deny).ok());
+        ASSERT_TRUE(memory.remember("https://b.example", { SitePermission::Camera }, Answer::Allow).ok());
+        ASSERT_TRUE(memory.forget(own, SitePermission::Notifications).ok());
+        // Forgetting what was never answered changes nothing.
+        ASSERT_TRUE(memory.forget(own, SitePermission::Microphone).ok());
+        ASSERT_TRUE(memory.forget("https://never.example", SitePermission::Camera).ok());
+        ASSERT_TRUE(memory.forget("https://b.example", SitePermission::Camera).ok());
+        EXPECT_EQ(memory.all().count("https://b.example"), 0u);
+    }
+    SitePermissionMemory again(file);
+    EXPECT_EQ(again.all(), (AnswersByOrigin { { own, { { SitePermission::Camera, Answer::Deny } } } }));
+}
+
 TEST(SitePermissionMemory, ADamagedFileMeansAskingAgainAndIsReplacedByTheNextAnswer)
 {
     TemporaryFolder folder;
