@@ -144,29 +144,54 @@ def test_closing_during_a_download_leaves_nothing_and_is_not_held_up(page, downl
     assert names_in(download_folder) == []
 
 
+def wait_for_the_bar(page, display):
+    """Once a bar shows at the window's foot: (x, rows of the bar, the page's background), read
+    from one screenshot, the background in the page's empty middle."""
+    geometry = page.program.client_geometry(page.wid)
+    x = geometry.x + geometry.width // 2
+    middle = geometry.y + geometry.height // 2
+    bottom = geometry.y + geometry.height - 1
+
+    def bar():
+        shot = screenshot.grab(display)
+        background = shot.pixel(x, middle)
+        if shot.pixel(x, bottom) == background:
+            return None
+        top = bottom
+        while top > middle and shot.pixel(x, top - 1) != background:
+            top -= 1
+        return (range(top, bottom + 1), background) if top > middle else None
+
+    rows, background = wait_until(bar, 15, describe=lambda: f"the download bar; {page.program.diagnostics()}")
+    assert len(rows) < 120, f"a bar {len(rows)} px high"
+    return x, rows, background
+
+
+def page_is_where_the_bar_was(display, x, rows, background):
+    shot = screenshot.grab(display)
+    return all(shot.pixel(x, y) == background for y in rows)
+
+
 @pytest.mark.standin_options("--root-page", "downloads.html")
 def test_escape_closes_the_download_bar_and_leaves_no_strip(page, download_folder, display):
     page.press("a")
     page.wait_file(download_folder, "report.csv", body("first"))
-    geometry = page.program.client_geometry(page.wid)
-    x = geometry.x + geometry.width // 2
-    bottom = geometry.y + geometry.height - 1
-    # The middle of the page is its plain background.
-    background = screenshot.grab(display).pixel(x, geometry.y + geometry.height // 2)
-    wait_until(lambda: screenshot.grab(display).pixel(x, bottom) != background, 15,
-               describe=lambda: f"the download bar; {page.program.diagnostics()}")
-    shot = screenshot.grab(display)
-    top = bottom
-    while top > geometry.y and shot.pixel(x, top - 1) != background:
-        top -= 1
-    assert bottom - top < 120, "the bar's top"
+    x, rows, background = wait_for_the_bar(page, display)
     # The page has nothing to focus: Tab takes the keyboard to the bar's first button, where a
     # finished download's bar stays until the user closes it.
     display.run("xdotool", "key", "Tab")
     display.run("xdotool", "key", "Escape")
-    # Where the bar was, the page is drawn again at once: no grey strip until a resize.
-    def page_where_the_bar_was():
-        shot = screenshot.grab(display)
-        return all(shot.pixel(x, y) == background for y in range(top, bottom + 1))
+    # Where the bar was, the page is drawn again at once: no grey strip until a resize. (Well
+    # before the bar would go by itself.)
+    wait_until(lambda: page_is_where_the_bar_was(display, x, rows, background), 6,
+               describe=lambda: f"the page where the bar was; {page.program.diagnostics()}")
 
-    wait_until(page_where_the_bar_was, 6, describe=lambda: f"the page where the bar was; {page.program.diagnostics()}")
+
+@pytest.mark.standin_options("--root-page", "downloads.html")
+def test_a_saved_files_bar_goes_by_itself(page, download_folder, display):
+    page.press("a")
+    page.wait_file(download_folder, "report.csv", body("first"))
+    x, rows, background = wait_for_the_bar(page, display)
+    # Nobody touches it: it goes after a while, and the page has its room back.
+    wait_until(lambda: page_is_where_the_bar_was(display, x, rows, background), 30,
+               describe=lambda: f"the bar to go by itself; {page.program.diagnostics()}")
