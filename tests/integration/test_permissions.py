@@ -121,10 +121,12 @@ def test_allowed_notification_reaches_the_desktop_and_is_remembered(
     answer_dialog(display, page.program, "alt+a")
     assert page.answer(since)["result"] == "granted"
     notification_server.wait_for("Tallygrove test", context=page.program.diagnostics)
-    # It carries the program's identity: its name, and the desktop entry that gives the desktop
-    # its icon and groups it with the program's windows.
+    # It carries the program's name. The program's configuration keeps the GTK application
+    # identifier off, so the program claims no application id on the bus and the desktop entry
+    # is the one the engine makes up.
     notification = notification_server.notifications()[0]
-    assert (notification["app_name"], notification["desktop_entry"]) == ("Tallygrove", IDENTIFIER), notification
+    assert notification["app_name"] == "Tallygrove", notification
+    assert notification["desktop_entry"] != IDENTIFIER, notification
     assert remembered(profile) == {"version": 1, "origins": {standin.url.rstrip("/"): {"notifications": "allow"}}}
     page.close()
 

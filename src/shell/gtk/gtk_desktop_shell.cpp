@@ -24,13 +24,15 @@ std::string display_failure()
     return std::string("cannot open display \"") + display + "\"";
 }
 
-// The desktop knows the program by its identifier: a notification names the
-// program and carries its desktop entry (the engine reads the default
-// application's id), and the dock groups its windows. Non-unique, because
-// every start opens a window of its own and sends nothing to one that runs;
-// so the application is registered only to be known, and the shell's own
-// loop keeps running the program, with its own start-up order and exit codes.
-// Without a session bus it is known to this process alone, which is no fault.
+// With the configuration's switch on, the desktop knows the program by its
+// identifier: a notification carries it as its desktop entry (the engine
+// reads the default application's id), and the dock groups its windows.
+// Non-unique, because every start opens a window of its own and sends
+// nothing to one that runs; so the application is registered only to be
+// known, and the shell's own loop keeps running the program, with its own
+// start-up order and exit codes. Without a session bus it is known to this
+// process alone, which is no fault. The switch is off in this program, so
+// the engine names its notifications' desktop entry itself.
 void make_the_application_known(AppIdentity const& identity)
 {
     if (!g_application_id_is_valid(identity.identifier.c_str()))
@@ -308,7 +310,8 @@ Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration config
     // --display or --class.
     if (!gtk_init_check(nullptr, nullptr))
         return make_error(display_failure());
-    make_the_application_known(configuration.identity);
+    if (configuration.application.gtk_application_identifier)
+        make_the_application_known(configuration.identity);
 
     auto shell = std::make_unique<DesktopShell>(std::move(extensions), std::move(configuration));
     if (auto initialized = shell->initialize_extensions(); !initialized)
