@@ -104,9 +104,10 @@ class WinePrefix:
     def state_file(self):
         return self.roaming_folder() / IDENTIFIER / STATE_FILE
 
-    def start(self, program, stderr_path):
-        return WindowsProgram(processes.spawn(["wine", PROGRAMS / program], env=self.env, stderr=stderr_path),
-                              stderr_path)
+    def start(self, program, stderr_path, env=None):
+        """Starts a program of the build tree, or one at the path given; `env` adds variables."""
+        return WindowsProgram(processes.spawn(["wine", PROGRAMS / program], env=self.env | (env or {}),
+                                              stderr=stderr_path), stderr_path)
 
     def probe(self, *arguments):
         result = self.run(TOOLS / "tallygrove-window-probe.exe", *arguments, check=False, timeout=30)
