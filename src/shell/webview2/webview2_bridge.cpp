@@ -106,6 +106,18 @@ char const* reason_of(unsigned status)
 
 }
 
+// The same for a frame of the top document and a frame nested in another:
+// the new frame is watched too, whoever its parent.
+auto WebView2Bridge::frame_watcher(std::weak_ptr<WebView2Bridge*> weak)
+{
+    return [weak](auto*, ICoreWebView2FrameCreatedEventArgs* arguments) -> HRESULT {
+        ComPtr<ICoreWebView2Frame> frame;
+        if (auto self = weak.lock(); self && SUCCEEDED(arguments->get_Frame(&frame)))
+            (*self)->watch_frame(frame.Get());
+        return S_OK;
+    };
+}
+
 WebView2Bridge::WebView2Bridge(ComPtr<ICoreWebView2> webview, ComPtr<ICoreWebView2Environment> environment,
     BridgeViewIdentity identity, BridgeEndpoint& endpoint)
     : m_webview(std::move(webview))
@@ -156,12 +168,7 @@ Result<void> WebView2Bridge::connect()
     ComPtr<ICoreWebView2_4> fourth;
     if (SUCCEEDED(query_interface(m_webview.Get(), IID_ICoreWebView2_4, fourth))) {
         auto on_frame = make_handler<ICoreWebView2FrameCreatedEventHandler, IID_ICoreWebView2FrameCreatedEventHandler>(
-            [weak](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* arguments) -> HRESULT {
-                ComPtr<ICoreWebView2Frame> frame;
-                if (auto self = weak.lock(); self && SUCCEEDED(arguments->get_Frame(&frame)))
-                    (*self)->watch_frame(frame.Get());
-                return S_OK;
-            });
+            frame_watcher(weak));
         EventRegistrationToken token {};
         if (HRESULT added = fourth->add_FrameCreated(on_frame.Get(), &token); FAILED(added))
             return com_error("ICoreWebView2_4::add_FrameCreated", added);
@@ -215,13 +222,7 @@ void WebView2Bridge::watch_frame(ICoreWebView2Frame* created)
     ComPtr<ICoreWebView2Frame7> parent;
     if (SUCCEEDED(query_interface(watched.frame.Get(), IID_ICoreWebView2Frame7, parent))) {
         auto on_child = make_handler<ICoreWebView2FrameChildFrameCreatedEventHandler,
-            IID_ICoreWebView2FrameChildFrameCreatedEventHandler>(
-            [weak](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* arguments) -> HRESULT {
-                ComPtr<ICoreWebView2Frame> frame;
-                if (auto self = weak.lock(); self && SUCCEEDED(arguments->get_Frame(&frame)))
-                    (*self)->watch_frame(frame.Get());
-                return S_OK;
-            });
+            IID_ICoreWebView2FrameChildFrameCreatedEventHandler>(frame_watcher(weak));
         EventRegistrationToken token {};
         if (SUCCEEDED(parent->add_FrameCreated(on_child.Get(), &token)))
             watched.children = token;

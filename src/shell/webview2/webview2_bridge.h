@@ -41,6 +41,7 @@ private:
     WebView2Bridge(ComPtr<ICoreWebView2> webview, ComPtr<ICoreWebView2Environment> environment,
         BridgeViewIdentity identity, BridgeEndpoint& endpoint);
     Result<void> connect();
+    static auto frame_watcher(std::weak_ptr<WebView2Bridge*> weak);
     void watch_frame(ICoreWebView2Frame* frame);
     void forget_frame(ICoreWebView2Frame* frame);
     HRESULT take_message(Sender sender, ICoreWebView2WebMessageReceivedEventArgs* arguments);

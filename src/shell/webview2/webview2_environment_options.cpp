@@ -1,6 +1,7 @@
 #include "shell/webview2/webview2_environment_options.h"
 
-#include <atomic>
+#include "shell/webview2/webview2_com.h"
+
 #include <cstring>
 
 namespace tallygrove::shell {
@@ -23,40 +24,12 @@ HRESULT copy_out(std::wstring const& text, LPWSTR* out)
 // loader refuses a runtime older than this.
 constexpr wchar_t target_compatible_version[] = L"144.0.3719.77";
 
-class Counted {
-protected:
-    ULONG add() { return ++m_count; }
-    ULONG drop() { return --m_count; }
-
-private:
-    std::atomic<ULONG> m_count { 1 };
-};
-
-class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration, private Counted {
+class SchemeRegistration final
+    : public ComObject<ICoreWebView2CustomSchemeRegistration, IID_ICoreWebView2CustomSchemeRegistration> {
 public:
     explicit SchemeRegistration(std::wstring name)
         : m_name(std::move(name))
     {
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID asked, void** out) override
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(asked, IID_IUnknown) || IsEqualIID(asked, IID_ICoreWebView2CustomSchemeRegistration)) {
-            *out = static_cast<ICoreWebView2CustomSchemeRegistration*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return add(); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = drop();
-        if (left == 0)
-            delete this;
-        return left;
     }
     HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override { return copy_out(m_name, name); }
     HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL* value) override { return get(m_secure, value); }
@@ -95,7 +68,7 @@ public:
     }
 
 private:
-    ~SchemeRegistration() = default;
+    ~SchemeRegistration() override = default;
     static HRESULT get(bool flag, BOOL* out)
     {
         if (out == nullptr)
@@ -114,9 +87,9 @@ private:
     std::vector<std::wstring> m_origins;
 };
 
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions,
-                                 public ICoreWebView2EnvironmentOptions4,
-                                 private Counted {
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, IID_ICoreWebView2EnvironmentOptions>,
+      public ICoreWebView2EnvironmentOptions4 {
 public:
     explicit EnvironmentOptions(EnvironmentChoices const& choices)
         : m_arguments(choices.browser_arguments)
@@ -133,29 +106,13 @@ public:
             m_schemes.push_back(std::move(registration));
         }
     }
+    // One count for both interfaces.
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID asked, void** out) override
     {
-        if (out == nullptr)
-            return E_POINTER;
-        if (IsEqualIID(asked, IID_IUnknown) || IsEqualIID(asked, IID_ICoreWebView2EnvironmentOptions))
-            *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-        else if (IsEqualIID(asked, IID_ICoreWebView2EnvironmentOptions4))
-            *out = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
-        else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        add();
-        return S_OK;
+        return ComObject::QueryInterface(asked, out);
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return add(); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = drop();
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ComObject::AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return ComObject::Release(); }
 
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override
     {
@@ -220,7 +177,14 @@ public:
     }
 
 private:
-    ~EnvironmentOptions() = default;
+    ~EnvironmentOptions() override = default;
+    bool answers(REFIID asked) const override { return IsEqualIID(asked, IID_ICoreWebView2EnvironmentOptions4); }
+    void* interface_for(REFIID asked) override
+    {
+        if (IsEqualIID(asked, IID_ICoreWebView2EnvironmentOptions4))
+            return static_cast<ICoreWebView2EnvironmentOptions4*>(this);
+        return static_cast<ICoreWebView2EnvironmentOptions*>(this);
+    }
     static HRESULT put_text(std::wstring& field, LPCWSTR value)
     {
         field = value != nullptr ? value : L"";

@@ -56,3 +56,11 @@ private:
 };
 
 }
+
+// The add_ and remove_ methods of an event named Name, kept in `member`.
+#define SIMULATED_EVENT(Name, Handler, member)                                                                         \
+    HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override                     \
+    {                                                                                                                  \
+        return member.add(handler, token);                                                                             \
+    }                                                                                                                  \
+    HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override { return member.remove(token); }

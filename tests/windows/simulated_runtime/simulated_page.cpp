@@ -298,16 +298,9 @@ public:
         record({ { "call", "PostWebMessageAsString" }, { "frame", m_id }, { "text", utf8(text) } });
         return S_OK;
     }
-#define SIMULATED_EVENT(Name, Handler, member)                                                                         \
-    HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override                     \
-    {                                                                                                                  \
-        return member.add(handler, token);                                                                             \
-    }                                                                                                                  \
-    HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override { return member.remove(token); }
     SIMULATED_EVENT(Destroyed, ICoreWebView2FrameDestroyedEventHandler, destroyed)
     SIMULATED_EVENT(WebMessageReceived, ICoreWebView2FrameWebMessageReceivedEventHandler, message_received)
     SIMULATED_EVENT(FrameCreated, ICoreWebView2FrameChildFrameCreatedEventHandler, frame_created)
-#undef SIMULATED_EVENT
 
     void destroy()
     {

@@ -110,17 +110,10 @@ public:
         COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri,
         COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override;
-#define SIMULATED_EVENT(Name, Handler, member)                                                                         \
-    HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override                     \
-    {                                                                                                                  \
-        return member.add(handler, token);                                                                             \
-    }                                                                                                                  \
-    HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override { return member.remove(token); }
     SIMULATED_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message_received)
     SIMULATED_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_requested)
     SIMULATED_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed)
     SIMULATED_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
-#undef SIMULATED_EVENT
 
     void close();
 
