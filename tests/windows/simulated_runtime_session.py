@@ -9,6 +9,11 @@ from harness.waiting import wait_until
 from wine_session import windows_path
 
 RUNTIME = pathlib.Path(os.environ.get("TALLYGROVE_SIMULATED_RUNTIME", ""))
+# Where an installed runtime's updater records its folder: the loader reads the value EBWebView here,
+# in the 32-bit view of the registry, and takes the folder's last part for the runtime's version.
+CLIENT_STATE_KEY = r"HKCU\SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+# The simulated runtime's version, as its DLL's version resource says.
+RUNTIME_VERSION = "144.0.3719.77"
 APP = "https://localhost:8443/"
 DEFAULT_SWITCHES = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
                     "--autoplay-policy=no-user-gesture-required")

@@ -1,14 +1,15 @@
 """The WebView2 view under Wine, through Microsoft's loader, against the simulated runtime: the
-runtime found through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, a loader missing beside the program, the environment's options, every setting of the view, the
+runtime found through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER and through the registry, a loader missing
+beside the program, the environment's options, every setting of the view, the
 bootstrap before the first navigation, and the controller following its window. Each run ends with
 the simulation holding no live object."""
 
-import pathlib
 import shutil
 
 import pytest
 
-from simulated_runtime_session import APP, DEFAULT_SWITCHES, SimulatedRuntime, available
+from simulated_runtime_session import (APP, CLIENT_STATE_KEY, DEFAULT_SWITCHES, RUNTIME, RUNTIME_VERSION,
+                                       SimulatedRuntime, available)
 from test_engine_program import close
 from wine_session import PROGRAMS, is_error_dialog, is_main_window, windows_path
 
@@ -42,6 +43,20 @@ def test_the_runtime_in_the_variable_gives_a_view(wine, runtime, tmp_path):
     assert created["runtime_kind"] == 1
     assert not [window for window in wine.windows() if is_error_dialog(window)]
     close_and_check(wine, runtime, program)
+
+
+def test_the_runtime_in_the_registry_gives_a_view(wine, runtime, tmp_path):
+    installed = tmp_path / "EdgeWebView" / RUNTIME_VERSION
+    shutil.copytree(RUNTIME, installed)
+    wine.reg_add(CLIENT_STATE_KEY, "EBWebView", windows_path(installed), view32=True)
+    try:
+        program = start_view(wine, runtime, tmp_path, through_variable=False)
+        [created] = runtime.calls("CreateWebViewEnvironmentWithOptionsInternal")
+        # 0: found through the ClientState value, as an installed runtime is.
+        assert created["runtime_kind"] == 0
+        close_and_check(wine, runtime, program)
+    finally:
+        wine.reg_delete(CLIENT_STATE_KEY, view32=True)
 
 
 def test_a_missing_loader_ends_with_its_line_and_no_dialog(wine, runtime, tmp_path):
