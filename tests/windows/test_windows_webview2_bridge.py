@@ -200,3 +200,13 @@ def test_failed_processes_reload_then_restart_once_then_show_our_text(wine, runt
         for child in window["children"]), "our text in place of the view", program=program)
     assert len(runtime.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 2
     finish(wine, runtime, program)
+
+
+def test_the_controller_gets_physical_pixels_at_150_percent(wine, runtime, tmp_path):
+    wine.reg_add(r"HKCU\Control Panel\Desktop", "LogPixels", "144", kind="REG_DWORD")
+    try:
+        program, _ = start(wine, runtime, tmp_path)
+        assert bounds(runtime)[0] == (0, 0, 1920, 1200)
+        finish(wine, runtime, program)
+    finally:
+        wine.reg_delete(r"HKCU\Control Panel\Desktop", "LogPixels")
