@@ -1,8 +1,12 @@
 """tallygrove.exe read back with pefile: a 64-bit GUI-subsystem program that imports only
-Windows' own DLLs, with its icon group, version block and manifest, all in language 1033."""
+Windows' own DLLs, with its icon group, version block and manifest, all in language 1033. With the
+view, Microsoft's WebView2 loader stands beside it in the build tree, the install and the zip."""
 
+import os
 import pathlib
 import struct
+import subprocess
+import zipfile
 
 import pefile
 import pytest
@@ -85,3 +89,45 @@ def test_the_manifest_is_the_334_byte_file(executable):
     assert len(manifest) == 334
     assert manifest == (pathlib.Path(SOURCE_DIR) / "resources" / "tallygrove.manifest").read_bytes()
     assert b'name="Microsoft.Windows.Common-Controls"' in manifest and b'version="6.0.0.0"' in manifest
+
+
+BUILD_DIR = pathlib.Path(os.environ.get("TALLYGROVE_WINDOWS_BUILD_DIR", SOURCE_DIR / "build-windows"))
+LOADER = "WebView2Loader.dll"
+with_the_view = pytest.mark.skipif(not (PROGRAMS / LOADER).is_file(), reason="this tree has no WebView2 view")
+
+
+def check_loader_beside_program(folder):
+    """The program and Microsoft's x64 loader in one folder; the program does not import the loader,
+    which it loads from its own folder at run time."""
+    program = pefile.PE(str(folder / "tallygrove.exe"))
+    imported = {entry.dll.decode().lower() for entry in program.DIRECTORY_ENTRY_IMPORT}
+    assert LOADER.lower() not in imported
+    assert not any(name.startswith("webview2") or name.startswith("embeddedbrowser") for name in imported)
+    loader = pefile.PE(str(folder / LOADER))
+    assert loader.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]
+    exported = {symbol.name.decode() for symbol in loader.DIRECTORY_ENTRY_EXPORT.symbols if symbol.name}
+    assert {"GetAvailableCoreWebView2BrowserVersionString", "CreateCoreWebView2EnvironmentWithOptions"} <= exported
+
+
+@with_the_view
+def test_the_build_tree_has_the_loader_beside_the_program():
+    check_loader_beside_program(PROGRAMS)
+
+
+@with_the_view
+def test_the_install_and_the_zip_have_the_loader_its_licence_and_a_readme(tmp_path):
+    subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(tmp_path / "installed")], check=True,
+                   stdout=subprocess.DEVNULL)
+    installed = tmp_path / "installed" / "bin"
+    check_loader_beside_program(installed)
+    assert sorted(path.name for path in installed.iterdir()) == [
+        "README.txt", "WebView2-LICENSE.txt", LOADER, "tallygrove.exe"]
+    assert "Redistribution and use in source and binary forms" in (installed / "WebView2-LICENSE.txt").read_text()
+    subprocess.run(["cpack", "-B", str(tmp_path / "package")], cwd=BUILD_DIR, check=True, stdout=subprocess.DEVNULL)
+    [archive] = (tmp_path / "package").glob("Tallygrove-*-windows-x64.zip")
+    unpacked = tmp_path / "unpacked"
+    with zipfile.ZipFile(archive) as package:
+        assert sorted(name for name in package.namelist() if not name.endswith("/")) == sorted(
+            f"{archive.stem}/bin/{name}" for name in ("README.txt", "WebView2-LICENSE.txt", LOADER, "tallygrove.exe"))
+        package.extractall(unpacked)
+    check_loader_beside_program(unpacked / archive.stem / "bin")

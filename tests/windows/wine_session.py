@@ -80,15 +80,17 @@ class WinePrefix:
         subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=30)
         subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=30)
 
-    def reg_add(self, key, value, data, kind="REG_SZ"):
-        arguments = ["reg", "add", key, "/t", kind, "/d", data, "/f"]
+    def reg_add(self, key, value, data, kind="REG_SZ", view32=False):
+        """With view32, in the 32-bit view of the registry (WOW6432Node), where 32-bit software writes."""
+        arguments = ["reg", "add", key, "/t", kind, "/d", data, "/f"] + (["/reg:32"] if view32 else [])
         arguments[3:3] = ["/ve"] if value is None else ["/v", value]
         # The server holds the registry: the next program in this prefix sees the value at once.
         self.run(*arguments)
 
-    def reg_delete(self, key, value=None):
+    def reg_delete(self, key, value=None, view32=False):
         """Deletes the key, or only its value when one is named."""
-        self.run("reg", "delete", key, *([] if value is None else ["/v", value]), "/f", check=False)
+        self.run("reg", "delete", key, *([] if value is None else ["/v", value]), "/f",
+                 *(["/reg:32"] if view32 else []), check=False)
 
     def roaming_folder(self):
         users = list((self.path / "drive_c" / "users").glob("*/AppData/Roaming"))
@@ -104,9 +106,10 @@ class WinePrefix:
     def state_file(self):
         return self.roaming_folder() / IDENTIFIER / STATE_FILE
 
-    def start(self, program, stderr_path):
-        return WindowsProgram(processes.spawn(["wine", PROGRAMS / program], env=self.env, stderr=stderr_path),
-                              stderr_path)
+    def start(self, program, stderr_path, env=None):
+        """Starts a program of the build tree, or one at the path given; `env` adds variables."""
+        return WindowsProgram(processes.spawn(["wine", PROGRAMS / program], env=self.env | (env or {}),
+                                              stderr=stderr_path), stderr_path)
 
     def probe(self, *arguments):
         result = self.run(TOOLS / "tallygrove-window-probe.exe", *arguments, check=False, timeout=30)

@@ -45,7 +45,7 @@ void TestEngineWindow::fill(RECT const& area)
     MoveWindow(m_window, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
 }
 
-std::unique_ptr<ViewEngine> make_view_engine()
+std::unique_ptr<ViewEngine> make_view_engine(ViewEngineContext)
 {
     return std::make_unique<TestEngine>();
 }

@@ -5,7 +5,9 @@
 // links exactly one file that defines make_view_engine().
 
 #include "base/result.h"
+#include "config/app_configuration.h"
 #include "config/window_definition.h"
+#include "shell/bridge_endpoint.h"
 
 #include <memory>
 #include <optional>
@@ -20,6 +22,19 @@ public:
     virtual ~ChildView() = default;
     // Makes the view cover `area`, the toplevel's client rectangle.
     virtual void fill(RECT const& area) = 0;
+    // The toplevel moved on the screen; an engine that draws in a window of
+    // its own places its pop-ups by it.
+    virtual void parent_moved() { }
+    // The toplevel was minimised (or given back): a hidden view stops drawing.
+    virtual void set_minimized(bool) { }
+};
+
+// What an engine needs of the shell: the configuration, and the page
+// bridge with this run's key, both outliving the engine.
+struct ViewEngineContext {
+    AppConfiguration const& configuration;
+    BridgeEndpoint& bridge;
+    std::string bridge_key;
 };
 
 class ViewEngine {
@@ -35,6 +50,6 @@ public:
         WindowDefinition const& definition) = 0;
 };
 
-std::unique_ptr<ViewEngine> make_view_engine();
+std::unique_ptr<ViewEngine> make_view_engine(ViewEngineContext context);
 
 }

@@ -35,7 +35,7 @@ private:
 
 }
 
-std::unique_ptr<ViewEngine> make_view_engine()
+std::unique_ptr<ViewEngine> make_view_engine(ViewEngineContext)
 {
     return std::make_unique<WebView2Engine>();
 }

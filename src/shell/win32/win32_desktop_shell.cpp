@@ -139,7 +139,7 @@ void DesktopShell::create_windows()
 ViewEngine& DesktopShell::engine()
 {
     if (!m_engine) {
-        m_engine = make_view_engine();
+        m_engine = make_view_engine({ m_configuration, *m_bridge, m_bridge->key().text() });
         // The engine tells the user itself when its runtime is missing,
         // before any window exists; start-up then fails.
         if (auto problem = m_engine->check_runtime())

@@ -191,13 +191,19 @@ LRESULT DesktopWindow::handle_message(UINT message, WPARAM w, LPARAM l)
         limit_size(*reinterpret_cast<MINMAXINFO*>(l));
         return 0;
     case WM_MOVE:
+        if (m_view)
+            m_view->parent_moved();
         report_geometry_changes();
         return 0;
     case WM_SIZE:
         if (m_view) {
-            RECT client {};
-            GetClientRect(handle, &client);
-            m_view->fill(client);
+            m_view->set_minimized(w == SIZE_MINIMIZED);
+            // A minimised window's client area is empty; the view keeps its size.
+            if (w != SIZE_MINIMIZED) {
+                RECT client {};
+                GetClientRect(handle, &client);
+                m_view->fill(client);
+            }
         }
         report_geometry_changes();
         return 0;
