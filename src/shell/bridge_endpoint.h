@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tallygrove::shell {
 
@@ -51,6 +52,14 @@ public:
     virtual ~BridgeEndpoint() = default;
     // Loop thread only.
     virtual BridgeAcceptance handle(BridgeCall call, BridgeReply reply) = 0;
+    // Whether a request offers the bridge's key; a wrong one is reported as
+    // dropped. For a channel that must look at the key before anything else
+    // of the request. Loop thread only.
+    virtual bool accepts_key(permissions::BridgeChannel channel, std::string_view key) = 0;
+    // A request that was dropped for its key before it reached the program
+    // (our web-process module stops a page's own keyless requests); reported
+    // like any other drop. Loop thread only.
+    virtual void report_dropped(permissions::BridgeChannel channel) = 0;
 };
 
 }

@@ -94,14 +94,27 @@ std::optional<std::string> percent_decode(std::string_view text)
 
 ProtocolStart handle_protocol_request(ProtocolRequest request, BridgeEndpoint& endpoint, ProtocolRespond respond)
 {
-    auto method = request.method;
-    if (method == "OPTIONS") {
+    if (request.method == "OPTIONS") {
         respond(preflight_answer(request));
         return ProtocolStart::Answering;
     }
-    if (method != "POST") {
+    if (!endpoint.accepts_key(permissions::BridgeChannel::Protocol,
+            header(request, lower(bridge_key_header)).value_or("")))
+        return ProtocolStart::Dropped;
+    if (request.method != "POST") {
         respond({ 405, cors_headers(request), "the bridge takes POST requests only" });
         return ProtocolStart::Answering;
+    }
+    if (request.read_body) {
+        switch (request.read_body(request.body)) {
+        case BodyRead::Whole:
+            break;
+        case BodyRead::TooLarge:
+            respond({ 413, cors_headers(request), "the request is too large" });
+            return ProtocolStart::Answering;
+        case BodyRead::Failed:
+            return ProtocolStart::Failed;
+        }
     }
 
     auto name_text = header(request, lower(bridge_command_header)).value_or("");

@@ -70,7 +70,7 @@ BridgeAcceptance PageBridge::handle(BridgeCall call, BridgeReply reply)
     };
     auto verdict = permissions::judge(call.request, rules);
     if (std::holds_alternative<permissions::Dropped>(verdict)) {
-        report_wrong_key(call.request.channel);
+        report_dropped(call.request.channel);
         return BridgeAcceptance::Dropped;
     }
     if (auto const* refusal = std::get_if<permissions::Refusal>(&verdict)) {
@@ -80,6 +80,19 @@ BridgeAcceptance PageBridge::handle(BridgeCall call, BridgeReply reply)
     }
     dispatch(std::get<permissions::Dispatch>(verdict), std::move(call), std::move(reply));
     return BridgeAcceptance::Accepted;
+}
+
+bool PageBridge::accepts_key(permissions::BridgeChannel channel, std::string_view key)
+{
+    if (m_key.matches(key))
+        return true;
+    report_dropped(channel);
+    return false;
+}
+
+void PageBridge::report_dropped(permissions::BridgeChannel channel)
+{
+    report_wrong_key(channel);
 }
 
 void PageBridge::dispatch(permissions::Dispatch const& target, BridgeCall call, BridgeReply reply)

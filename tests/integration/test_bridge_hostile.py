@@ -5,9 +5,15 @@ flood of dropped requests while nobody reads standard error."""
 
 import pytest
 
+from harness import memory
 from harness.standin import event_is
 
 CROSS_ORIGIN = ("--extra-port", "8444")
+# How far the program's own process may grow for a request that it drops, however large.
+UI_GROWTH_LIMIT_KB = 64 * 1024
+DROP_LINE = "page bridge: dropped a request on the protocol channel whose bridge key does not match"
+NO_KEY_CASES = ["get", "get-with-command", "post-simple", "post-json", "post-made-up-key", "post-no-cors",
+                "put-made-up-key", "options-with-body", "delete"]
 
 
 def not_found(name):
@@ -44,4 +50,38 @@ def test_a_frame_taken_away_while_its_arguments_serialise_sends_nothing(launch, 
     assert ready[0]["page_id"] == done["hosted"]["page_id"]
     assert program.is_running()
     assert "stopped working" not in program.stderr()
+
+
+def click_the_page(display, program, wid):
+    x, y = program.client_geometry(wid).centre
+    display.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+
+@pytest.mark.standin_options("--root-page", "bridge-no-key.html", *CROSS_ORIGIN)
+def test_a_request_without_the_key_learns_nothing_and_costs_nothing(launch, build_config, standin, display):
+    program = launch(build_config.binary("program"))
+    wid = program.wait_window()
+    standin.wait_for_report(event_is("no-key-ready"), context=program.diagnostics)
+    framed = standin.wait_for_report(event_is("no-key-done", where="cross-origin"), timeout=60,
+                                     context=program.diagnostics)["client"]
+    memory.settled_pss_kb(program.pid)
+    peak = memory.PeakGrowth(program.pid)
+    click_the_page(display, program, wid)
+    hosted = standin.wait_for_report(event_is("no-key-done", where="hosted"), timeout=120,
+                                     context=program.diagnostics)["client"]
+    growth_kb = peak.growth_kb()
+
+    expected_after = {"hosted": not_found("greet"), "cross-origin": acl("greet")}
+    for report, cases in ((hosted, NO_KEY_CASES + ["post-large"]), (framed, NO_KEY_CASES)):
+        # Every request failed as a transport error: no status, no header, no text reached the page.
+        assert [(o["label"], o["outcome"]) for o in report["outcomes"]] == \
+            [(label, "network-error") for label in cases], report["outcomes"]
+        assert (report["after"]["outcome"], report["after"]["value"]) == expected_after[report["where"]]
+    # The 200 MB body never reached the program's own process.
+    assert growth_kb <= UI_GROWTH_LIMIT_KB, f"the program's process grew by {growth_kb} kB"
+
+    program.close(wid)
+    assert program.wait_exit() == 0, program.diagnostics()
+    # Each request was reported as dropped, once; a preflight is not a request of the page's.
+    assert program.stderr().count(DROP_LINE) == 2 * len(NO_KEY_CASES) + 1, program.diagnostics()
 

@@ -12,6 +12,7 @@
 
 #include <jsc/jsc.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <webkit2/webkit-web-extension.h>
 
@@ -20,6 +21,8 @@ namespace tallygrove::bridge_extension {
 struct BridgeSettings {
     std::string key;
     std::string protocol_address;
+    // The scheme of the protocol address.
+    std::string protocol_scheme;
     gsize message_limit { 0 };
 };
 
@@ -64,6 +67,17 @@ private:
 // The document's origin, read in the isolated world, where the page cannot
 // have replaced `self.origin`; "null" for an opaque origin.
 std::string frame_origin(WebKitFrame* frame);
+
+// Watches every load of the page before it leaves this process, and stops
+// those that only the shell may answer for.
+void guard_requests(WebKitWebPage* page);
+
+// The ticket that lets one of our own requests to the bridge's scheme pass
+// the guard, good until it is closed; nothing when no random bytes could be
+// drawn for it. The address to send that request to carries it.
+std::optional<std::string> open_ticket();
+std::string ticketed_address(std::string const& ticket);
+void close_ticket(std::string const& ticket);
 
 // Installs the bridge object in the page's world of `frame`.
 void install_bridge(WebKitFrame* frame, WebKitWebPage* page);

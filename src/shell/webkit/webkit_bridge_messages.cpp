@@ -119,7 +119,12 @@ BridgeCall BridgeMessageLink::call_of(char const* key, char const* name, char co
 
 bool BridgeMessageLink::take(WebKitUserMessage* message)
 {
-    if (g_strcmp0(webkit_user_message_get_name(message), bridge_requests_message) != 0)
+    char const* kind = webkit_user_message_get_name(message);
+    if (g_strcmp0(kind, bridge_dropped_message) == 0) {
+        m_bridge.report_dropped(permissions::BridgeChannel::Protocol);
+        return true;
+    }
+    if (g_strcmp0(kind, bridge_requests_message) != 0)
         return false;
     GVariant* requests = webkit_user_message_get_parameters(message);
     // Only our extension sends this name; anything else shaped otherwise is

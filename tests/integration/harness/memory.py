@@ -84,3 +84,26 @@ class PssSampler:
 
     def peak_kb(self):
         return max((kb for _, kb in self.samples), default=0)
+
+
+def _status_kb(pid, field):
+    with open(f"/proc/{pid}/status") as file:
+        for line in file:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError(f"/proc/{pid}/status has no {field}")
+
+
+class PeakGrowth:
+    """How far one process's peak resident size rises above where it stood when this started: the
+    kernel's high-water mark is set back to the present size first (clear_refs 5), so the figure
+    holds whatever came and went in between, however briefly."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        with open(f"/proc/{pid}/clear_refs", "w") as file:
+            file.write("5")
+        self.start_kb = _status_kb(pid, "VmRSS")
+
+    def growth_kb(self):
+        return _status_kb(self.pid, "VmHWM") - self.start_kb
