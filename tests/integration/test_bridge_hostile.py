@@ -85,3 +85,49 @@ def test_a_request_without_the_key_learns_nothing_and_costs_nothing(launch, buil
     # Each request was reported as dropped, once; a preflight is not a request of the page's.
     assert program.stderr().count(DROP_LINE) == 2 * len(NO_KEY_CASES) + 1, program.diagnostics()
 
+
+TOO_LONG = ("rejected", "Command name is longer than 1024 bytes")
+NAMES = {
+    "nul": "greet\0tail",
+    "nul-first": "\0greet",
+    "nul-namespaced": "plugin:window\0|set_title",
+    "nul-in-operation": "plugin:window|set_title\0x",
+    "at-the-limit": "n" * 1024,
+}
+
+
+def expected_names(where):
+    """What each name meets on both channels: its whole self in the refusal, NUL and all."""
+    expected = {}
+    for label, name in NAMES.items():
+        namespaced = name.startswith("plugin:")
+        expected[label] = acl(name) if namespaced or where == "cross-origin" else not_found(name)
+    expected["over-the-limit"] = TOO_LONG
+    expected["over-the-limit-in-bytes"] = TOO_LONG
+    return expected
+
+
+def by_label_and_channel(report):
+    return {(o["label"], o["channel"]): (o["outcome"], o.get("value")) for o in report["outcomes"]}
+
+
+@pytest.mark.standin_options("--root-page", "bridge-names.html", *CROSS_ORIGIN)
+def test_names_travel_whole_and_bounded(launch, build_config, standin, display):
+    program = launch(build_config.binary("program"))
+    wid = program.wait_window()
+    for where in ("hosted", "cross-origin"):
+        report = standin.wait_for_report(event_is("names-done", where=where), timeout=60,
+                                         context=program.diagnostics)["client"]
+        assert by_label_and_channel(report) == {
+            (label, channel): outcome for label, outcome in expected_names(where).items()
+            for channel in ("message", "protocol")}, where
+
+    # Two names of 10^8 characters, one on each channel, are refused in the page's process.
+    memory.settled_pss_kb(program.pid)
+    peak = memory.PeakGrowth(program.pid)
+    click_the_page(display, program, wid)
+    huge = standin.wait_for_report(event_is("huge-names-done"), timeout=120, context=program.diagnostics)["client"]
+    growth_kb = peak.growth_kb()
+    assert [(o["outcome"], o["value"]) for o in huge["outcomes"]] == [TOO_LONG, TOO_LONG]
+    assert growth_kb <= UI_GROWTH_LIMIT_KB, f"the program's process grew by {growth_kb} kB"
+

@@ -24,6 +24,9 @@ struct BridgeSettings {
     // The scheme of the protocol address.
     std::string protocol_scheme;
     gsize message_limit { 0 };
+    // Longer names are refused here, with this text.
+    gsize name_limit { 0 };
+    std::string name_refusal;
 };
 
 // Set once, when the module is initialised; lives as long as the process.
@@ -56,7 +59,8 @@ struct PendingCall {
     JSCValue* resolve { nullptr };
     JSCValue* reject { nullptr };
     void settle_with_json(char const* json_text);
-    void refuse(char const* text);
+    // The text may hold NUL characters, which the page gets as they are.
+    void refuse(std::string const& text);
 
 private:
     std::shared_ptr<std::size_t> m_waiting;

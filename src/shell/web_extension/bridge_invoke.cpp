@@ -32,15 +32,42 @@ std::string valid_utf8(char const* text)
     return result;
 }
 
-// String(value), as the page would get it; a value that throws on the way
-// (a Symbol) gives the empty name, which nothing answers to.
+// The UTF-8 text of `size` bytes at `data`, NUL characters included, with
+// whatever is not UTF-8 made so.
+std::string valid_utf8(char const* data, gsize size)
+{
+    if (g_utf8_validate_len(data, size, nullptr))
+        return std::string(data, size);
+    // Made valid between the NULs, which the repair would take for errors.
+    std::string result;
+    for (gsize at = 0; at <= size;) {
+        auto const* nul = static_cast<char const*>(std::memchr(data + at, '\0', size - at));
+        gsize const end = nul != nullptr ? static_cast<gsize>(nul - data) : size;
+        char* fixed = g_utf8_make_valid(data + at, static_cast<gssize>(end - at));
+        result += fixed;
+        g_free(fixed);
+        if (nul == nullptr)
+            break;
+        result += '\0';
+        at = end + 1;
+    }
+    return result;
+}
+
+// String(value), as the page would get it, NUL characters and all; a value
+// that throws on the way (a Symbol) gives the empty name, which nothing
+// answers to.
 std::string text_of(JSCContext* context, JSCValue* value)
 {
-    char* text = jsc_value_to_string(value);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
     if (jsc_context_get_exception(context) != nullptr)
         jsc_context_clear_exception(context);
-    std::string result = valid_utf8(text);
-    g_free(text);
+    if (bytes == nullptr)
+        return {};
+    gsize size = 0;
+    auto const* data = static_cast<char const*>(g_bytes_get_data(bytes, &size));
+    std::string result = data != nullptr ? valid_utf8(data, size) : std::string();
+    g_bytes_unref(bytes);
     return result;
 }
 
@@ -150,7 +177,7 @@ void send_prepared(PreparedArguments const& prepared, WebKitFrame* frame, WebKit
     gsize length = 0;
     auto const* data = static_cast<char const*>(g_bytes_get_data(prepared.bytes, &length));
     bool const binary = prepared.form == PreparedArguments::Form::Binary;
-    if (binary || length > settings().message_limit) {
+    if (binary || name.size() + length > settings().message_limit) {
         send_over_protocol(frame, call, name, prepared.bytes, binary);
         return;
     }
@@ -175,11 +202,18 @@ JSCValue* invoke(GPtrArray* arguments, gpointer data)
     // reference: a frame that page code took away is gone by now, and one
     // that moved on holds another document.
     std::string name = arguments->len > 0 ? text_of(context, static_cast<JSCValue*>(arguments->pdata[0])) : "undefined";
+    if (name.size() > settings().name_limit) {
+        // Refused here, before its arguments are even looked at: a name this
+        // long names nothing, and carrying it would only make the program grow.
+        call->refuse(settings().name_refusal);
+        delete call;
+        return promise;
+    }
     JSCValue* payload = arguments->len > 1 ? static_cast<JSCValue*>(arguments->pdata[1]) : nullptr;
     PreparedArguments prepared;
     std::string why;
     if (!prepare_arguments(context, payload, prepared, why)) {
-        call->refuse(why.c_str());
+        call->refuse(why);
         delete call;
         return promise;
     }
@@ -232,13 +266,15 @@ void PendingCall::settle_with_json(char const* json_text)
     finish(resolve, value);
 }
 
-void PendingCall::refuse(char const* text)
+void PendingCall::refuse(std::string const& text)
 {
     if (reject == nullptr)
         return;
     JSCContext* context = jsc_value_get_context(reject);
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
     // A refusal is a plain string, not an Error: the page compares texts.
-    finish(reject, jsc_value_new_string(context, text));
+    finish(reject, jsc_value_new_string_from_bytes(context, bytes));
+    g_bytes_unref(bytes);
 }
 
 void PendingCall::finish(JSCValue* settle, JSCValue* value)

@@ -48,9 +48,23 @@ void release(gpointer data)
     }
 }
 
-void on_settle(char const* text, gpointer data)
+// The answer's text with its length: a refusal may hold NUL characters.
+std::string text_of(JSCValue* value)
 {
-    static_cast<SharedCall*>(data)->call->settle_with_json(text != nullptr ? text : "null");
+    GBytes* bytes = value != nullptr ? jsc_value_to_string_as_bytes(value) : nullptr;
+    if (bytes == nullptr)
+        return {};
+    gsize size = 0;
+    auto const* data = static_cast<char const*>(g_bytes_get_data(bytes, &size));
+    std::string text(data != nullptr ? data : "", size);
+    g_bytes_unref(bytes);
+    return text;
+}
+
+void on_settle(JSCValue* text, gpointer data)
+{
+    auto json = text_of(text);
+    static_cast<SharedCall*>(data)->call->settle_with_json(json.empty() ? "null" : json.c_str());
 }
 
 void on_ended(gpointer data)
@@ -58,9 +72,9 @@ void on_ended(gpointer data)
     close_ticket(static_cast<SharedCall*>(data)->ticket);
 }
 
-void on_refuse(char const* text, gpointer data)
+void on_refuse(JSCValue* text, gpointer data)
 {
-    static_cast<SharedCall*>(data)->call->refuse(text != nullptr ? text : "");
+    static_cast<SharedCall*>(data)->call->refuse(text_of(text));
 }
 
 JSCValue* sender_in(JSCContext* context)
@@ -99,9 +113,13 @@ void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const
     auto const address = ticketed_address(*ticket);
     auto* shared = new SharedCall { call, *ticket };
     JSCValue* settle = jsc_value_new_function(context, "settle", G_CALLBACK(on_settle), shared, release,
-        G_TYPE_NONE, 1, G_TYPE_STRING);
+        G_TYPE_NONE, 1, JSC_TYPE_VALUE);
     JSCValue* refuse = jsc_value_new_function(context, "refuse", G_CALLBACK(on_refuse), shared, release,
-        G_TYPE_NONE, 1, G_TYPE_STRING);
+        G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+    // The name with its length, NUL characters and all.
+    GBytes* name_bytes = g_bytes_new(name.data(), name.size());
+    JSCValue* name_value = jsc_value_new_string_from_bytes(context, name_bytes);
+    g_bytes_unref(name_bytes);
     JSCValue* ended = jsc_value_new_function(context, "ended", G_CALLBACK(on_ended), shared, release, G_TYPE_NONE, 0);
     gsize size = 0;
     auto const* data = g_bytes_get_data(body, &size);
@@ -113,7 +131,7 @@ void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const
         memcpy(jsc_value_typed_array_get_data(buffer, &length), data, size);
     }
     JSCValue* ignored = jsc_value_function_call(sender, G_TYPE_STRING, address.c_str(),
-        G_TYPE_STRING, settings().key.c_str(), G_TYPE_STRING, name.c_str(), JSC_TYPE_VALUE, buffer, G_TYPE_STRING,
+        G_TYPE_STRING, settings().key.c_str(), JSC_TYPE_VALUE, name_value, JSC_TYPE_VALUE, buffer, G_TYPE_STRING,
         binary ? "application/octet-stream" : "application/json", JSC_TYPE_VALUE, settle, JSC_TYPE_VALUE, refuse, JSC_TYPE_VALUE, ended,
         G_TYPE_NONE);
     if (jsc_context_get_exception(context) != nullptr)
@@ -121,6 +139,7 @@ void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const
     if (ignored != nullptr)
         g_object_unref(ignored);
     g_object_unref(buffer);
+    g_object_unref(name_value);
     g_object_unref(ended);
     g_object_unref(refuse);
     g_object_unref(settle);

@@ -29,7 +29,7 @@ public:
 private:
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     bool take(WebKitUserMessage* message);
-    BridgeCall call_of(char const* key, char const* name, char const* origin, char const* arguments) const;
+    BridgeCall call_of(char const* key, std::string name, char const* origin, char const* arguments) const;
 
     WebKitWebView* m_view;
     ViewIdentity m_identity;

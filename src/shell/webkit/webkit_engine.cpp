@@ -92,8 +92,9 @@ void WebKitEngine::prepare_bridge(WebKitWebContext* context)
     webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
     // What the extension in each web process needs; it never reaches a page's world.
     webkit_web_context_set_web_extensions_initialization_user_data(context,
-        g_variant_new("(ssu)", m_setup->bridge_key.c_str(), bridge_protocol_address,
-            static_cast<guint32>(message_channel_limit)));
+        g_variant_new("(ssuus)", m_setup->bridge_key.c_str(), bridge_protocol_address,
+            static_cast<guint32>(message_channel_limit), static_cast<guint32>(permissions::longest_operation_name),
+            permissions::operation_name_too_long));
     m_scheme->serve(context);
 }
 
