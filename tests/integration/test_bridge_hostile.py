@@ -3,10 +3,15 @@ frame away while the bridge serialises its arguments, requests to the bridge's s
 key, names that are too long or hold a NUL, pages served on the shell's own host names, and a
 flood of dropped requests while nobody reads standard error."""
 
+import contextlib
+import http.server
+import threading
+
 import pytest
 
 from harness import memory
 from harness.standin import event_is
+from harness.waiting import WaitTimeout, wait_until
 
 CROSS_ORIGIN = ("--extra-port", "8444")
 # How far the program's own process may grow for a request that it drops, however large.
@@ -131,3 +136,70 @@ def test_names_travel_whole_and_bounded(launch, build_config, standin, display):
     assert [(o["outcome"], o["value"]) for o in huge["outcomes"]] == [TOO_LONG, TOO_LONG]
     assert growth_kb <= UI_GROWTH_LIMIT_KB, f"the program's process grew by {growth_kb} kB"
 
+
+RESERVED_PORT = 18600
+RESERVED_HOSTS = ("tallygrove.localhost", "tallygrove-bridge.localhost")
+# How long the view is given to send a navigation on its way. Against a plain local server a
+# navigation that is let through arrives well within it.
+NAVIGATION_QUIET_S = 5.0
+
+
+class RecordingServer(http.server.ThreadingHTTPServer):
+    """A plain local server that answers every request with a small page and keeps each request's
+    Host header and path: anything that reaches it was loaded from the network."""
+
+    daemon_threads = True
+
+    def __init__(self, port):
+        self.seen = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(handler):
+                self.seen.append((handler.headers.get("Host"), handler.path))
+                body = b"<!DOCTYPE html><title>not the shell</title><p>served from the network</p>"
+                handler.send_response(200)
+                handler.send_header("Content-Type", "text/html")
+                handler.send_header("Content-Length", str(len(body)))
+                handler.end_headers()
+                handler.wfile.write(body)
+
+            def log_message(handler, *args):
+                pass
+
+        super().__init__(("127.0.0.1", port), Handler)
+
+
+@contextlib.contextmanager
+def recording_server(port):
+    server = RecordingServer(port)
+    thread = threading.Thread(target=server.serve_forever, name="reserved-host-server", daemon=True)
+    thread.start()
+    try:
+        yield server
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+@pytest.mark.standin_options("--root-page", "bridge-reserved-hosts.html")
+def test_the_shells_host_names_are_never_loaded_from_the_network(launch, build_config, standin, display):
+    with recording_server(RESERVED_PORT) as server:
+        program = launch(build_config.binary("program"))
+        wid = program.wait_window()
+        done = standin.wait_for_report(event_is("reserved-subloads-done"), timeout=90,
+                                       context=program.diagnostics)["client"]
+        # No image, fetch or frame of either name came from the local server.
+        assert [(o["host"], o["kind"]) for o in done["outcomes"]] == \
+            [(host, kind) for host in RESERVED_HOSTS for kind in ("image", "fetch", "frame")]
+        assert all(o["outcome"] != "answered" for o in done["outcomes"]), done["outcomes"]
+        assert server.seen == []
+
+        # Then the page sends the whole view there: nothing reaches the server in the time that the
+        # frames' and images' requests took to reach it before the view kept them away.
+        since = standin.mark()
+        click_the_page(display, program, wid)
+        standin.wait_for_report(event_is("reserved-navigating"), since=since, context=program.diagnostics)
+        with pytest.raises(WaitTimeout):
+            wait_until(lambda: server.seen, NAVIGATION_QUIET_S, describe="a request at the local server")
+        assert server.seen == []
+        assert program.is_running()

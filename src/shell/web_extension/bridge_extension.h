@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <webkit2/webkit-web-extension.h>
 
 namespace tallygrove::bridge_extension {
@@ -27,6 +28,8 @@ struct BridgeSettings {
     // Longer names are refused here, with this text.
     gsize name_limit { 0 };
     std::string name_refusal;
+    // Hosts that no load of a page may reach: only the shell answers for them.
+    std::vector<std::string> reserved_hosts;
 };
 
 // Set once, when the module is initialised; lives as long as the process.

@@ -49,11 +49,37 @@ bool stop_unticketed(WebKitWebPage* page, char const* uri)
     return true;
 }
 
+// Whether `uri` names a host that only the shell may answer for. The engine
+// sends every "*.localhost" name to this machine, where any local program
+// could answer; a page from there would pass for one of the program's own.
+// The engine hands its addresses over normalised, the host in lower case; a
+// final dot names the same host to the resolver.
+bool to_reserved_host(char const* uri)
+{
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NON_DNS, nullptr);
+    if (parsed == nullptr)
+        return false;
+    std::string host = g_uri_get_host(parsed) != nullptr ? g_uri_get_host(parsed) : "";
+    g_uri_unref(parsed);
+    for (auto& c : host)
+        c = g_ascii_tolower(c);
+    if (!host.empty() && host.back() == '.')
+        host.pop_back();
+    for (auto const& reserved : settings().reserved_hosts) {
+        if (host == reserved)
+            return true;
+    }
+    return false;
+}
+
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer)
 {
     char const* uri = webkit_uri_request_get_uri(request);
     if (uri == nullptr)
         return FALSE;
+    // A navigation, a frame or anything a page loads: none of it goes there.
+    if (to_reserved_host(uri))
+        return TRUE;
     char* scheme = g_uri_parse_scheme(uri);
     bool const to_bridge = scheme != nullptr && g_ascii_strcasecmp(scheme, settings().protocol_scheme.c_str()) == 0;
     g_free(scheme);
