@@ -1,8 +1,8 @@
 #include "shell/page_bridge.h"
 
 #include "base/exception_boundary.h"
+#include "platform/unblocked_lines.h"
 
-#include <cstdio>
 #include <string>
 
 namespace tallygrove::shell {
@@ -43,9 +43,12 @@ PageCaller caller_of(permissions::BridgeRequest const& request, permissions::Ori
 
 void report_wrong_key(permissions::BridgeChannel channel)
 {
-    // Neither key is named: the line may end up wherever stderr goes.
-    std::fprintf(stderr, "tallygrove: page bridge: dropped a request on the %s channel whose bridge key does not match\n",
-        channel == permissions::BridgeChannel::Message ? "message" : "protocol");
+    // Neither key is named: the line may end up wherever stderr goes. A
+    // page can make as many of these as it likes, so the loop never waits
+    // for the stream to take them.
+    UnblockedLines::standard_error().write(std::string("tallygrove: page bridge: dropped a request on the ")
+        + (channel == permissions::BridgeChannel::Message ? "message" : "protocol")
+        + " channel whose bridge key does not match");
 }
 
 }

@@ -5,11 +5,13 @@ flood of dropped requests while nobody reads standard error."""
 
 import contextlib
 import http.server
+import subprocess
 import threading
+import time
 
 import pytest
 
-from harness import memory
+from harness import memory, processes, xwindows
 from harness.standin import event_is
 from harness.waiting import WaitTimeout, wait_until
 
@@ -203,3 +205,39 @@ def test_the_shells_host_names_are_never_loaded_from_the_network(launch, build_c
             wait_until(lambda: server.seen, NAVIGATION_QUIET_S, describe="a request at the local server")
         assert server.seen == []
         assert program.is_running()
+
+
+DROP_FLOOD = 5000
+# A close request ends the window at once; the drops' reports must not stand in its way.
+CLOSE_LIMIT_S = 2.0
+
+
+@pytest.mark.standin_options("--root-page", "bridge-drop-flood.html")
+def test_reports_of_drops_never_hold_the_window_while_nobody_reads_them(build_config, standin, display, profile,
+                                                                        tmp_path):
+    env = processes.base_environment() | display.env | profile.env
+    # Standard error is a pipe that this test reads only once the program has ended.
+    program = processes.spawn([build_config.binary("program")], env=env, stdout=tmp_path / "stdout.txt",
+                              stderr=subprocess.PIPE)
+    try:
+        wid = wait_until(lambda: xwindows.windows_of_pid(display, program.pid), 60,
+                         describe="the program's window")[0]
+        done = standin.wait_for_report(event_is("drop-flood-done"), timeout=120)["client"]
+        assert (done["count"], done["failed"]) == (DROP_FLOOD, DROP_FLOOD)
+        # Far more lines than the pipe holds were reported, and the loop still answers the page.
+        assert (done["after"]["outcome"], done["after"]["value"]) == not_found("greet")
+        asked = time.monotonic()
+        xwindows.close_window(display, wid)
+        wait_until(lambda: not xwindows.windows_of_pid(display, program.pid), CLOSE_LIMIT_S,
+                   describe="the window to close")
+        closed_s = time.monotonic() - asked
+        output = program.communicate(timeout=30)[1].decode(errors="replace")
+    finally:
+        processes.stop(program)
+    assert program.returncode == 0, output[-2000:]
+    assert closed_s <= CLOSE_LIMIT_S
+    # One whole line for each drop while the pipe had room; the rest were left out, not cut.
+    lines = output.splitlines()
+    reports = [line for line in lines if "page bridge:" in line]
+    assert 0 < len(reports) < DROP_FLOOD
+    assert all(line == "tallygrove: " + DROP_LINE for line in reports), set(reports)
