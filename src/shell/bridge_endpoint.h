@@ -4,6 +4,7 @@
 // bridge, and how the answer goes back. The engine side knows nothing of
 // grants or operations; the shell side knows nothing of the engine.
 
+#include "base/result.h"
 #include "permissions/bridge_request.h"
 
 #include <functional>
@@ -18,6 +19,9 @@ struct BridgeArguments {
     enum class Form { Json, Binary };
     Form form { Form::Json };
     std::string bytes;
+    // When set, fills `bytes` from where the request keeps them; called only
+    // while the call is handled, and only for a call that is dispatched.
+    std::function<Result<void>(std::string& bytes)> read;
 };
 
 struct BridgeCall {

@@ -105,17 +105,6 @@ ProtocolStart handle_protocol_request(ProtocolRequest request, BridgeEndpoint& e
         respond({ 405, cors_headers(request), "the bridge takes POST requests only" });
         return ProtocolStart::Answering;
     }
-    if (request.read_body) {
-        switch (request.read_body(request.body)) {
-        case BodyRead::Whole:
-            break;
-        case BodyRead::TooLarge:
-            respond({ 413, cors_headers(request), "the request is too large" });
-            return ProtocolStart::Answering;
-        case BodyRead::Failed:
-            return ProtocolStart::Failed;
-        }
-    }
 
     auto name_text = header(request, lower(bridge_command_header)).value_or("");
     BridgeCall call;
@@ -131,6 +120,21 @@ ProtocolStart handle_protocol_request(ProtocolRequest request, BridgeEndpoint& e
     call.arguments.form = lower(type).starts_with("application/octet-stream") ? BridgeArguments::Form::Binary
                                                                               : BridgeArguments::Form::Json;
     call.arguments.bytes = std::move(request.body);
+    if (request.read_body) {
+        // Read only if the call is dispatched: a refused request's body is
+        // never copied out of the engine's buffer.
+        call.arguments.read = [read_body = std::move(request.read_body)](std::string& bytes) -> Result<void> {
+            switch (read_body(bytes)) {
+            case BodyRead::Whole:
+                return {};
+            case BodyRead::TooLarge:
+                return make_error("the request is too large");
+            case BodyRead::Failed:
+                break;
+            }
+            return make_error("the request's body could not be read");
+        };
+    }
     auto headers = cors_headers(request);
     auto accepted = endpoint.handle(std::move(call),
         [respond = std::move(respond), headers = std::move(headers)](BridgeAnswer answer) {

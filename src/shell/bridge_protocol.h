@@ -33,7 +33,8 @@ struct ProtocolRequest {
     std::string method;
     // Names in lower case; a value as the raw bytes that came.
     std::map<std::string, std::string> headers;
-    // The body when it came with the request; otherwise `read_body` fills it.
+    // The body when it came with the request; otherwise `read_body` fills it,
+    // and only once the call is dispatched.
     std::string body;
     BodyReader read_body;
     std::string window_label;
@@ -54,8 +55,6 @@ enum class ProtocolStart {
     Answering,
     // A wrong key: finish the request at once with a transport error.
     Dropped,
-    // The body could not be read: a transport error too, but no drop.
-    Failed,
 };
 
 // Loop thread only. A preflight is answered without a key; for every other

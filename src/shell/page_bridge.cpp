@@ -100,6 +100,12 @@ void PageBridge::report_dropped(permissions::BridgeChannel channel)
 
 void PageBridge::dispatch(permissions::Dispatch const& target, BridgeCall call, BridgeReply reply)
 {
+    if (call.arguments.read) {
+        if (auto read = call.arguments.read(call.arguments.bytes); !read) {
+            answer(std::move(reply), { BridgeAnswer::Kind::Refusal, read.error().message });
+            return;
+        }
+    }
     auto arguments = parse_arguments(call.arguments);
     if (!arguments) {
         answer(std::move(reply), { BridgeAnswer::Kind::Refusal, arguments.error().message });

@@ -129,7 +129,7 @@ BridgeCall BridgeMessageLink::call_of(char const* key, std::string name, char co
         .window_label = m_identity.window_label,
         .view_label = m_identity.view_label,
     };
-    call.arguments = { BridgeArguments::Form::Json, arguments };
+    call.arguments = { BridgeArguments::Form::Json, arguments, nullptr };
     return call;
 }
 

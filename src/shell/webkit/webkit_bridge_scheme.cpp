@@ -156,10 +156,10 @@ void BridgeScheme::take(WebKitURISchemeRequest* request)
         if (auto waiting = ticket.redeem())
             finish(waiting.get(), response);
     });
-    if (start != ProtocolStart::Answering) {
+    if (start == ProtocolStart::Dropped) {
         // Finished at once, so that nothing of a dropped request is held.
         if (auto waiting = ticket.redeem())
-            finish_with_error(waiting.get(), start == ProtocolStart::Dropped ? "refused" : "the request's body could not be read");
+            finish_with_error(waiting.get(), "refused");
     }
 }
 

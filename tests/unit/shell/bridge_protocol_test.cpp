@@ -20,6 +20,7 @@ public:
         : m_grant(std::move(grant))
         , m_bridge(test_key(), hosted_rules(), m_grant, m_operations, m_loop.access())
     {
+        EXPECT_TRUE(register_channel_fetch(m_operations).ok());
     }
     BridgeAcceptance handle(BridgeCall call, BridgeReply reply) override
     {
@@ -181,27 +182,35 @@ TEST(BridgeProtocol, OtherMethodsAreRefusedOnlyWithTheKey)
     }
 }
 
-TEST(BridgeProtocol, TheBodyIsReadOnlyOnceTheKeyIsRight)
+TEST(BridgeProtocol, TheBodyIsReadOnlyForADispatchedCall)
 {
     struct Row {
         char const* what;
         std::optional<std::string> key;
+        char const* name;
         BodyRead read;
         ProtocolStart start;
         int reads;
-        std::optional<unsigned> status;
+        std::optional<std::string> body;
     };
+    constexpr char fetch[] = "plugin%3Abridge%7Cfetch_channel_data";
     Row const rows[] = {
-        { "no key", std::nullopt, BodyRead::Whole, ProtocolStart::Dropped, 0, std::nullopt },
-        { "a wrong key", std::string("0000000000aaaaaaaaaa"), BodyRead::Whole, ProtocolStart::Dropped, 0, std::nullopt },
-        { "the key", test_key().text(), BodyRead::Whole, ProtocolStart::Answering, 1, 400u },
-        { "too large", test_key().text(), BodyRead::TooLarge, ProtocolStart::Answering, 1, 413u },
-        { "unreadable", test_key().text(), BodyRead::Failed, ProtocolStart::Failed, 1, std::nullopt },
+        { "no key", std::nullopt, fetch, BodyRead::Whole, ProtocolStart::Dropped, 0, std::nullopt },
+        { "a wrong key", std::string("0000000000aaaaaaaaaa"), fetch, BodyRead::Whole, ProtocolStart::Dropped, 0,
+            std::nullopt },
+        { "refused", test_key().text(), "greet", BodyRead::Whole, ProtocolStart::Answering, 0,
+            std::string("Command greet not found") },
+        { "dispatched", test_key().text(), fetch, BodyRead::Whole, ProtocolStart::Answering, 1,
+            std::string("channel 3 has no data queued") },
+        { "too large", test_key().text(), fetch, BodyRead::TooLarge, ProtocolStart::Answering, 1,
+            std::string("the request is too large") },
+        { "unreadable", test_key().text(), fetch, BodyRead::Failed, ProtocolStart::Answering, 1,
+            std::string("the request's body could not be read") },
     };
     for (auto const& row : rows) {
         RecordingEndpoint endpoint;
         Responses responses;
-        std::map<std::string, std::string> headers { { "tallygrove-bridge-command", "greet" },
+        std::map<std::string, std::string> headers { { "tallygrove-bridge-command", row.name },
             { "origin", hosted_origin } };
         if (row.key)
             headers["tallygrove-bridge-key"] = *row.key;
@@ -209,14 +218,15 @@ TEST(BridgeProtocol, TheBodyIsReadOnlyOnceTheKeyIsRight)
         int reads = 0;
         request.read_body = [&](std::string& body) {
             ++reads;
-            body = "{}";
+            body = R"({"id":3})";
             return row.read;
         };
         EXPECT_EQ(handle_protocol_request(request, endpoint, responses.respond()), row.start) << row.what;
         EXPECT_EQ(reads, row.reads) << row.what;
-        ASSERT_EQ(responses.seen.size(), row.status ? 1u : 0u) << row.what;
-        if (row.status) {
-            EXPECT_EQ(responses.seen[0].status, *row.status) << row.what;
+        ASSERT_EQ(responses.seen.size(), row.body ? 1u : 0u) << row.what;
+        if (row.body) {
+            EXPECT_EQ(responses.seen[0].status, 400u) << row.what;
+            EXPECT_EQ(responses.seen[0].body, *row.body) << row.what;
         }
     }
 }
