@@ -94,6 +94,7 @@ void install_bridge(WebKitFrame* frame, WebKitWebPage* page);
 // requests of that turn.
 void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
     std::string const& arguments_json);
+// Takes `body` over, and lets go of it as soon as the engine has its copy.
 void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const& name, GBytes* body, bool binary);
 
 }

@@ -171,14 +171,14 @@ bool prepare_arguments(JSCContext* context, JSCValue* payload, PreparedArguments
 
 // Sends a request: as a message when it is small JSON, over the protocol
 // when it is large or binary.
-void send_prepared(PreparedArguments const& prepared, WebKitFrame* frame, WebKitWebPage* page,
+void send_prepared(PreparedArguments& prepared, WebKitFrame* frame, WebKitWebPage* page,
     FrameBinding const& binding, PendingCall* call, std::string const& name)
 {
     gsize length = 0;
     auto const* data = static_cast<char const*>(g_bytes_get_data(prepared.bytes, &length));
     bool const binary = prepared.form == PreparedArguments::Form::Binary;
     if (binary || name.size() + length > settings().message_limit) {
-        send_over_protocol(frame, call, name, prepared.bytes, binary);
+        send_over_protocol(frame, call, name, std::exchange(prepared.bytes, nullptr), binary);
         return;
     }
     send_as_message(page, call, name, binding.origin, std::string(data, length));

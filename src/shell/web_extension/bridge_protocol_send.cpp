@@ -103,6 +103,7 @@ void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const
     JSCValue* sender = context != nullptr ? sender_in(context) : nullptr;
     auto ticket = sender != nullptr ? open_ticket() : std::nullopt;
     if (!ticket) {
+        g_bytes_unref(body);
         if (sender != nullptr)
             g_object_unref(sender);
         if (context != nullptr)
@@ -130,6 +131,9 @@ void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const
         gsize length = 0;
         memcpy(jsc_value_typed_array_get_data(buffer, &length), data, size);
     }
+    // Let go of before the fetch makes its own copy of the buffer: the
+    // engine holds enough copies of a large request on its way already.
+    g_bytes_unref(body);
     JSCValue* ignored = jsc_value_function_call(sender, G_TYPE_STRING, address.c_str(),
         G_TYPE_STRING, settings().key.c_str(), JSC_TYPE_VALUE, name_value, JSC_TYPE_VALUE, buffer, G_TYPE_STRING,
         binary ? "application/octet-stream" : "application/json", JSC_TYPE_VALUE, settle, JSC_TYPE_VALUE, refuse, JSC_TYPE_VALUE, ended,
