@@ -18,11 +18,9 @@ whatever the program does. Run with the build tree's integration config; see ben
 
 import argparse
 import json
-import os
 import pathlib
 import sys
 import tempfile
-import threading
 import time
 
 sys.dont_write_bytecode = True
@@ -71,30 +69,15 @@ def pss_by_kind(root):
     return totals
 
 
-class KindSampler:
-    """Samples the PSS of each kind of process in a thread; keeps the peak of each and of the sum."""
+def pss_by_kind_and_all(root):
+    sample = pss_by_kind(root)
+    sample["all"] = sum(sample.values())
+    return sample
 
-    def __init__(self, root, interval=0.05):
-        self.root, self.interval = root, interval
-        self.peak = {"program": 0, "web": 0, "network": 0, "all": 0}
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
 
-    def _run(self):
-        while not self._stop.is_set():
-            sample = pss_by_kind(self.root)
-            sample["all"] = sum(sample.values())
-            for kind, kb in sample.items():
-                self.peak[kind] = max(self.peak[kind], kb)
-            self._stop.wait(self.interval)
-
-    def __enter__(self):
-        self._thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._stop.set()
-        self._thread.join()
+def peaks_of(sampler):
+    return {kind: max((sample[kind] for _, sample in sampler.samples), default=0)
+            for kind in ("program", "web", "network", "all")}
 
 
 def click(display, program, wid):
@@ -117,19 +100,17 @@ def large_argument(config, work, binary, name, args=()):
             wid = wait_until(lambda: xwindows.windows_of_pid(display, program.pid), 60)[0]
             standin.wait_for_report(event_is("large-ready"), timeout=60, context=program.diagnostics)
             memory.settled_pss_kb(program.pid)
-            baseline = pss_by_kind(program.pid)
+            baseline = pss_by_kind_and_all(program.pid)
             since = standin.mark()
-            with KindSampler(program.pid) as sampler:
+            with memory.PssSampler(program.pid, measure=pss_by_kind_and_all) as sampler:
                 click(display, program, wid)
                 done = standin.wait_for_report(event_is("large-done"), since=since, timeout=120,
                                                context=program.diagnostics)["client"]
                 wait_until(lambda: time.time() >= done["answeredAt"] / 1000 + RECOVERY_AFTER_S, RECOVERY_AFTER_S + 5)
-            recovered = pss_by_kind(program.pid)
+            recovered = pss_by_kind_and_all(program.pid)
         finally:
             program.stop()
-    baseline["all"] = sum(baseline.values())
-    recovered["all"] = sum(recovered.values())
-    return {"baseline_kb": baseline, "peak_kb": sampler.peak, "recovered_kb": recovered,
+    return {"baseline_kb": baseline, "peak_kb": peaks_of(sampler), "recovered_kb": recovered,
             "answer": [done["outcome"], done["value"]]}
 
 

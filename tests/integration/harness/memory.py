@@ -60,18 +60,20 @@ def settled_pss_kb(root, *, window=2.0, interval=0.25, tolerance=0.02, timeout=6
 
 
 class PssSampler:
-    """Samples a program's PSS in a thread until stopped; keeps every (time, kB) pair."""
+    """Samples a program's PSS in a thread until stopped; keeps every (time, kB) pair. `measure`
+    may take the place of the summed PSS, e.g. to keep it per process."""
 
-    def __init__(self, root, interval=0.05):
+    def __init__(self, root, interval=0.05, measure=program_pss_kb):
         self.root = root
         self.interval = interval
+        self.measure = measure
         self.samples = []
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, name="pss-sampler", daemon=True)
 
     def _run(self):
         while not self._stop.is_set():
-            self.samples.append((time.time(), program_pss_kb(self.root)))
+            self.samples.append((time.time(), self.measure(self.root)))
             self._stop.wait(self.interval)
 
     def __enter__(self):
