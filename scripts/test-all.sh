@@ -17,8 +17,8 @@ app_url="https://localhost:8443/"
 common=(-DTALLYGROVE_APP_URL="$app_url" -DTALLYGROVE_WERROR=ON)
 # The GUI tests that a sanitizer tree runs besides the unit tests: the CA they
 # stand on, everything that exercises the shell's threads and its end, and the bridge, whose answers
-# cross from the registry's workers to the loop.
-sanitized_gui='^integration\.(test_ca|test_ending|test_shell_probe|test_shell_edges|test_bridge)$'
+# cross from the registry's workers to the loop and whose drop reports go through a writer thread.
+sanitized_gui='^integration\.(test_ca|test_ending|test_shell_probe|test_shell_edges|test_bridge|test_bridge_hostile)$'
 
 cmake -S . -B build "${common[@]}"
 cmake --build build -j "$jobs"

@@ -65,6 +65,8 @@ Verdict judge(BridgeRequest const& request, BridgeRules const& rules)
 {
     if (!rules.key.matches(request.key))
         return Dropped {};
+    if (request.name.size() > longest_operation_name)
+        return Refusal { operation_name_too_long };
     if (auto refusal = refuse_unreadable_origin(request))
         return *std::move(refusal);
     auto const origin = classify_origin(request.origin.text, rules.origins);

@@ -16,6 +16,15 @@
 
 namespace tallygrove::permissions {
 
+// The longest operation name, in bytes, that the bridge takes from a page;
+// a longer one is refused with this text before anything else but the key
+// is looked at. No operation's name comes near it, and it bounds what a name
+// can make the program hold, since the limits on a request's size count
+// arguments. Our web-process module refuses such a name in the page's own
+// process already, with the same text.
+inline constexpr std::size_t longest_operation_name = 1024;
+inline constexpr char operation_name_too_long[] = "Command name is longer than 1024 bytes";
+
 // How the request reached the shell: a script message from a document, or a
 // fetch to the bridge's protocol, whose origin comes from its Origin header.
 enum class BridgeChannel { Message, Protocol };
@@ -54,7 +63,8 @@ struct BridgeRules {
 };
 
 // The key is compared first, in constant time, and a wrong key ends the
-// judgement before anything else of the request is read. Then the origin:
+// judgement before anything else of the request is read. Then the name's
+// length. Then the origin:
 // one that cannot be read is refused before any grant is asked; on the
 // protocol channel an Origin header that is not an address is refused too,
 // while on the message channel an address that does not parse (a sandboxed

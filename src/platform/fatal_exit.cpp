@@ -1,5 +1,7 @@
 #include "platform/fatal_exit.h"
 
+#include "platform/unblocked_lines.h"
+
 #include <cstdio>
 #include <string>
 #include <cstdlib>
@@ -51,6 +53,9 @@ void exit_with_line(std::string_view line)
 
 void end_process(int code)
 {
+    // Lines written without waiting get a moment to go out; a stream that
+    // nobody reads must not keep the process alive.
+    static_cast<void>(drain_standard_error_lines(std::chrono::milliseconds(500)));
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(code);

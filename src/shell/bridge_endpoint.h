@@ -4,10 +4,12 @@
 // bridge, and how the answer goes back. The engine side knows nothing of
 // grants or operations; the shell side knows nothing of the engine.
 
+#include "base/result.h"
 #include "permissions/bridge_request.h"
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace tallygrove::shell {
 
@@ -17,6 +19,9 @@ struct BridgeArguments {
     enum class Form { Json, Binary };
     Form form { Form::Json };
     std::string bytes;
+    // When set, fills `bytes` from where the request keeps them; called only
+    // while the call is handled, and only for a call that is dispatched.
+    std::function<Result<void>(std::string& bytes)> read;
 };
 
 struct BridgeCall {
@@ -51,6 +56,14 @@ public:
     virtual ~BridgeEndpoint() = default;
     // Loop thread only.
     virtual BridgeAcceptance handle(BridgeCall call, BridgeReply reply) = 0;
+    // Whether a request offers the bridge's key; a wrong one is reported as
+    // dropped. For a channel that must look at the key before anything else
+    // of the request. Loop thread only.
+    virtual bool accepts_key(permissions::BridgeChannel channel, std::string_view key) = 0;
+    // A request that was dropped for its key before it reached the program
+    // (our web-process module stops a page's own keyless requests); reported
+    // like any other drop. Loop thread only.
+    virtual void report_dropped(permissions::BridgeChannel channel) = 0;
 };
 
 }

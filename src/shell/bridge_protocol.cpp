@@ -94,12 +94,14 @@ std::optional<std::string> percent_decode(std::string_view text)
 
 ProtocolStart handle_protocol_request(ProtocolRequest request, BridgeEndpoint& endpoint, ProtocolRespond respond)
 {
-    auto method = request.method;
-    if (method == "OPTIONS") {
+    if (request.method == "OPTIONS") {
         respond(preflight_answer(request));
         return ProtocolStart::Answering;
     }
-    if (method != "POST") {
+    if (!endpoint.accepts_key(permissions::BridgeChannel::Protocol,
+            header(request, lower(bridge_key_header)).value_or("")))
+        return ProtocolStart::Dropped;
+    if (request.method != "POST") {
         respond({ 405, cors_headers(request), "the bridge takes POST requests only" });
         return ProtocolStart::Answering;
     }
@@ -118,6 +120,21 @@ ProtocolStart handle_protocol_request(ProtocolRequest request, BridgeEndpoint& e
     call.arguments.form = lower(type).starts_with("application/octet-stream") ? BridgeArguments::Form::Binary
                                                                               : BridgeArguments::Form::Json;
     call.arguments.bytes = std::move(request.body);
+    if (request.read_body) {
+        // Read only if the call is dispatched: a refused request's body is
+        // never copied out of the engine's buffer.
+        call.arguments.read = [read_body = std::move(request.read_body)](std::string& bytes) -> Result<void> {
+            switch (read_body(bytes)) {
+            case BodyRead::Whole:
+                return {};
+            case BodyRead::TooLarge:
+                return make_error("the request is too large");
+            case BodyRead::Failed:
+                break;
+            }
+            return make_error("the request's body could not be read");
+        };
+    }
     auto headers = cors_headers(request);
     auto accepted = endpoint.handle(std::move(call),
         [respond = std::move(respond), headers = std::move(headers)](BridgeAnswer answer) {

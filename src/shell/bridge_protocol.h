@@ -24,11 +24,19 @@ inline constexpr char bridge_protocol_address[] = "tallygrove-bridge://localhost
 inline constexpr char bridge_key_header[] = "Tallygrove-Bridge-Key";
 inline constexpr char bridge_command_header[] = "Tallygrove-Bridge-Command";
 
+// How a request's body is read: only once its key has been found right, so
+// that nothing a keyless request sends is ever taken in.
+enum class BodyRead { Whole, TooLarge, Failed };
+using BodyReader = std::function<BodyRead(std::string& body)>;
+
 struct ProtocolRequest {
     std::string method;
     // Names in lower case; a value as the raw bytes that came.
     std::map<std::string, std::string> headers;
+    // The body when it came with the request; otherwise `read_body` fills it,
+    // and only once the call is dispatched.
     std::string body;
+    BodyReader read_body;
     std::string window_label;
     std::string view_label;
 };
@@ -49,7 +57,9 @@ enum class ProtocolStart {
     Dropped,
 };
 
-// Loop thread only.
+// Loop thread only. A preflight is answered without a key; for every other
+// request the key is the first thing looked at, and a wrong one ends the
+// request before its method, its other headers or its body are.
 ProtocolStart handle_protocol_request(ProtocolRequest request, BridgeEndpoint& endpoint, ProtocolRespond respond);
 
 // The command name as the page's side sends it: percent-encoded UTF-8.

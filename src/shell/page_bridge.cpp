@@ -1,8 +1,8 @@
 #include "shell/page_bridge.h"
 
 #include "base/exception_boundary.h"
+#include "platform/unblocked_lines.h"
 
-#include <cstdio>
 #include <string>
 
 namespace tallygrove::shell {
@@ -43,9 +43,12 @@ PageCaller caller_of(permissions::BridgeRequest const& request, permissions::Ori
 
 void report_wrong_key(permissions::BridgeChannel channel)
 {
-    // Neither key is named: the line may end up wherever stderr goes.
-    std::fprintf(stderr, "tallygrove: page bridge: dropped a request on the %s channel whose bridge key does not match\n",
-        channel == permissions::BridgeChannel::Message ? "message" : "protocol");
+    // Neither key is named: the line may end up wherever stderr goes. A
+    // page can make as many of these as it likes, so the loop never waits
+    // for the stream to take them.
+    UnblockedLines::standard_error().write(std::string("tallygrove: page bridge: dropped a request on the ")
+        + (channel == permissions::BridgeChannel::Message ? "message" : "protocol")
+        + " channel whose bridge key does not match");
 }
 
 }
@@ -70,7 +73,7 @@ BridgeAcceptance PageBridge::handle(BridgeCall call, BridgeReply reply)
     };
     auto verdict = permissions::judge(call.request, rules);
     if (std::holds_alternative<permissions::Dropped>(verdict)) {
-        report_wrong_key(call.request.channel);
+        report_dropped(call.request.channel);
         return BridgeAcceptance::Dropped;
     }
     if (auto const* refusal = std::get_if<permissions::Refusal>(&verdict)) {
@@ -82,8 +85,27 @@ BridgeAcceptance PageBridge::handle(BridgeCall call, BridgeReply reply)
     return BridgeAcceptance::Accepted;
 }
 
+bool PageBridge::accepts_key(permissions::BridgeChannel channel, std::string_view key)
+{
+    if (m_key.matches(key))
+        return true;
+    report_dropped(channel);
+    return false;
+}
+
+void PageBridge::report_dropped(permissions::BridgeChannel channel)
+{
+    report_wrong_key(channel);
+}
+
 void PageBridge::dispatch(permissions::Dispatch const& target, BridgeCall call, BridgeReply reply)
 {
+    if (call.arguments.read) {
+        if (auto read = call.arguments.read(call.arguments.bytes); !read) {
+            answer(std::move(reply), { BridgeAnswer::Kind::Refusal, read.error().message });
+            return;
+        }
+    }
     auto arguments = parse_arguments(call.arguments);
     if (!arguments) {
         answer(std::move(reply), { BridgeAnswer::Kind::Refusal, arguments.error().message });

@@ -28,6 +28,8 @@ public:
         PageOperationRegistry& operations, LoopAccess loop);
 
     BridgeAcceptance handle(BridgeCall call, BridgeReply reply) override;
+    bool accepts_key(permissions::BridgeChannel channel, std::string_view key) override;
+    void report_dropped(permissions::BridgeChannel channel) override;
 
     permissions::BridgeKey const& key() const { return m_key; }
 

@@ -74,6 +74,9 @@ std::optional<std::string> check_origin(std::string_view text, OriginRules const
 
 bool is_known_refusal(std::string_view text, std::string_view name)
 {
+    if (text == operation_name_too_long)
+        return name.size() > longest_operation_name;
+    // The whole name, NUL characters and all: nothing may cut it short.
     std::string const named = "Command " + std::string(name);
     if (text == "missing Origin header" || text == "Origin header value must be a string"
         || text == "Origin header is not a valid URL" || text == named + " not allowed by ACL" || text == named + " not found")
@@ -91,6 +94,10 @@ std::optional<std::string> check_verdict(Verdict const& verdict, BridgeRequest c
     if (!right_key)
         return std::nullopt;
     bool const own = origin_is_readable(request) && classify_origin(request.origin.text, world.origins).kind == OriginKind::Own;
+    if (request.name.size() > longest_operation_name)
+        return verdict == Verdict { Refusal { operation_name_too_long } }
+            ? std::nullopt
+            : std::optional<std::string>("a name over the bound was not refused as too long");
     if (auto const* refusal = std::get_if<Refusal>(&verdict)) {
         if (!is_known_refusal(refusal->text, request.name))
             return "unexpected refusal text: " + refusal->text;
@@ -134,6 +141,32 @@ std::optional<std::string> check_granted_request(BridgeRequest const& from)
         return "a granted operation from " + granted.origin.text + " was not dispatched: " + granted.name;
     if (judge_with(granted, harness().empty_grant) != Verdict { Refusal { "Command " + granted.name + " not allowed by ACL" } })
         return "the empty grant did not refuse " + granted.name;
+    return std::nullopt;
+}
+
+// The input's name with a NUL and the rest of the name after it, and the
+// name made one byte longer than the bound, from an own page with the right
+// key: the first is judged as the whole name, never as its part before the
+// NUL; the second is refused as too long, whatever it starts with.
+std::optional<std::string> check_name_variants(BridgeRequest const& from)
+{
+    auto const& world = harness();
+    BridgeRequest variant = from;
+    variant.key = world.key.text();
+    variant.origin = { OfferedOrigin::State::Present, std::string(own_addresses[0]) };
+    auto const cut = std::string(permissive_grant_operations[from.name.size() % permissive_grant_operations.size()]);
+    variant.name = cut + std::string(1, '\0') + from.name;
+    if (variant.name.size() <= longest_operation_name) {
+        auto const verdict = judge_with(variant, world.permissive_grant);
+        if (std::holds_alternative<Dispatch>(verdict))
+            return "a name with a NUL was dispatched as the part before it: " + cut;
+        if (auto failure = check_verdict(verdict, variant, true))
+            return "a name with a NUL: " + *failure;
+    }
+    variant.name = from.name;
+    variant.name.resize(longest_operation_name + 1, 'n');
+    if (judge_with(variant, world.permissive_grant) != Verdict { Refusal { operation_name_too_long } })
+        return "a name one byte over the bound was not refused as too long";
     return std::nullopt;
 }
 
@@ -203,6 +236,8 @@ Result<CheckedRequest> check_bridge_request(std::string_view input)
     if (auto failure = check_verdict(with_permissive, request, true))
         return make_error("permissive grant: " + *failure);
     if (auto failure = check_granted_request(request))
+        return make_error(*failure);
+    if (auto failure = check_name_variants(request))
         return make_error(*failure);
     return CheckedRequest { std::move(request), std::move(with_empty), std::move(with_permissive) };
 }

@@ -1,8 +1,9 @@
 // Any bytes, read as a page-bridge request, keep the bridge's promises: no
 // request without the right key gets anything but silence, the empty grant
 // lets nothing through but the channel fetch, the permissive grant lets
-// through exactly its operations from own pages, and classifying an origin
-// never fails. bridge_request_checks.h describes how bytes become a request.
+// through exactly its operations from own pages, a name is judged whole (a
+// NUL cuts nothing short) and only up to its bound, and classifying an
+// origin never fails. bridge_request_checks.h describes how bytes become a request.
 
 #include "bridge_request_checks.h"
 

@@ -6,6 +6,11 @@ namespace {
 BridgeSettings* the_settings = nullptr;
 WebKitScriptWorld* the_isolated_world = nullptr;
 
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
+{
+    guard_requests(page);
+}
+
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer)
 {
     install_bridge(frame, page);
@@ -45,18 +50,28 @@ std::string frame_origin(WebKitFrame* frame)
 
 }
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
     GVariant const* user_data)
 {
     using namespace tallygrove::bridge_extension;
     auto* data = const_cast<GVariant*>(user_data);
     // Without its settings the module gives pages no bridge at all.
-    if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(ssu)")))
+    if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE("(ssuusas)")))
         return;
-    char const *key = nullptr, *address = nullptr;
-    guint32 limit = 0;
-    g_variant_get(data, "(&s&su)", &key, &address, &limit);
-    the_settings = new BridgeSettings { key, address, limit };
+    char const *key = nullptr, *address = nullptr, *name_refusal = nullptr;
+    guint32 limit = 0, name_limit = 0;
+    char const** reserved = nullptr;
+    g_variant_get(data, "(&s&suu&s^a&s)", &key, &address, &limit, &name_limit, &name_refusal, &reserved);
+    char* scheme = g_uri_parse_scheme(address);
+    // Without a scheme to guard, no page gets a bridge either.
+    if (scheme == nullptr)
+        return;
+    the_settings = new BridgeSettings { key, address, scheme, limit, name_limit, name_refusal, {} };
+    for (auto** host = reserved; host != nullptr && *host != nullptr; ++host)
+        the_settings->reserved_hosts.emplace_back(*host);
+    g_free(reserved);
+    g_free(scheme);
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
     the_isolated_world = webkit_script_world_new_with_name("tallygrove-bridge");
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
         G_CALLBACK(on_window_object_cleared), nullptr);

@@ -12,7 +12,9 @@
 
 #include <jsc/jsc.h>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 #include <webkit2/webkit-web-extension.h>
 
 namespace tallygrove::bridge_extension {
@@ -20,7 +22,14 @@ namespace tallygrove::bridge_extension {
 struct BridgeSettings {
     std::string key;
     std::string protocol_address;
+    // The scheme of the protocol address.
+    std::string protocol_scheme;
     gsize message_limit { 0 };
+    // Longer names are refused here, with this text.
+    gsize name_limit { 0 };
+    std::string name_refusal;
+    // Hosts that no load of a page may reach: only the shell answers for them.
+    std::vector<std::string> reserved_hosts;
 };
 
 // Set once, when the module is initialised; lives as long as the process.
@@ -53,7 +62,8 @@ struct PendingCall {
     JSCValue* resolve { nullptr };
     JSCValue* reject { nullptr };
     void settle_with_json(char const* json_text);
-    void refuse(char const* text);
+    // The text may hold NUL characters, which the page gets as they are.
+    void refuse(std::string const& text);
 
 private:
     std::shared_ptr<std::size_t> m_waiting;
@@ -65,6 +75,17 @@ private:
 // have replaced `self.origin`; "null" for an opaque origin.
 std::string frame_origin(WebKitFrame* frame);
 
+// Watches every load of the page before it leaves this process, and stops
+// those that only the shell may answer for.
+void guard_requests(WebKitWebPage* page);
+
+// The ticket that lets one of our own requests to the bridge's scheme pass
+// the guard, good until it is closed; nothing when no random bytes could be
+// drawn for it. The address to send that request to carries it.
+std::optional<std::string> open_ticket();
+std::string ticketed_address(std::string const& ticket);
+void close_ticket(std::string const& ticket);
+
 // Installs the bridge object in the page's world of `frame`.
 void install_bridge(WebKitFrame* frame, WebKitWebPage* page);
 
@@ -73,6 +94,7 @@ void install_bridge(WebKitFrame* frame, WebKitWebPage* page);
 // requests of that turn.
 void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& name, std::string const& origin,
     std::string const& arguments_json);
+// Takes `body` over, and lets go of it as soon as the engine has its copy.
 void send_over_protocol(WebKitFrame* frame, PendingCall* call, std::string const& name, GBytes* body, bool binary);
 
 }

@@ -32,15 +32,42 @@ std::string valid_utf8(char const* text)
     return result;
 }
 
-// String(value), as the page would get it; a value that throws on the way
-// (a Symbol) gives the empty name, which nothing answers to.
+// The UTF-8 text of `size` bytes at `data`, NUL characters included, with
+// whatever is not UTF-8 made so.
+std::string valid_utf8(char const* data, gsize size)
+{
+    if (g_utf8_validate_len(data, size, nullptr))
+        return std::string(data, size);
+    // Made valid between the NULs, which the repair would take for errors.
+    std::string result;
+    for (gsize at = 0; at <= size;) {
+        auto const* nul = static_cast<char const*>(std::memchr(data + at, '\0', size - at));
+        gsize const end = nul != nullptr ? static_cast<gsize>(nul - data) : size;
+        char* fixed = g_utf8_make_valid(data + at, static_cast<gssize>(end - at));
+        result += fixed;
+        g_free(fixed);
+        if (nul == nullptr)
+            break;
+        result += '\0';
+        at = end + 1;
+    }
+    return result;
+}
+
+// String(value), as the page would get it, NUL characters and all; a value
+// that throws on the way (a Symbol) gives the empty name, which nothing
+// answers to.
 std::string text_of(JSCContext* context, JSCValue* value)
 {
-    char* text = jsc_value_to_string(value);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
     if (jsc_context_get_exception(context) != nullptr)
         jsc_context_clear_exception(context);
-    std::string result = valid_utf8(text);
-    g_free(text);
+    if (bytes == nullptr)
+        return {};
+    gsize size = 0;
+    auto const* data = static_cast<char const*>(g_bytes_get_data(bytes, &size));
+    std::string result = data != nullptr ? valid_utf8(data, size) : std::string();
+    g_bytes_unref(bytes);
     return result;
 }
 
@@ -93,66 +120,112 @@ bool frame_holds_document_of(WebKitFrame* frame, JSCContext* calling)
     return same;
 }
 
-// Sends a JSON request: as a message when it is small, over the protocol
-// when it is large. A value JSON cannot express is refused here.
-void send_json(JSCContext* context, JSCValue* payload, WebKitFrame* frame, WebKitWebPage* page,
-    FrameBinding const& binding, PendingCall* call, std::string const& name)
+// The arguments as they will travel: JSON text, or the bytes of a binary
+// value. Making it runs page code (toJSON, getters), which may do anything
+// to the frame, so it is made before the frame is looked at at all.
+struct PreparedArguments {
+    enum class Form { Json, Binary };
+    Form form { Form::Json };
+    GBytes* bytes { nullptr };
+
+    PreparedArguments() = default;
+    PreparedArguments(PreparedArguments const&) = delete;
+    PreparedArguments& operator=(PreparedArguments const&) = delete;
+    ~PreparedArguments()
+    {
+        if (bytes != nullptr)
+            g_bytes_unref(bytes);
+    }
+};
+
+// Fills `prepared`; false, with `why` set, for a value JSON cannot express.
+bool prepare_arguments(JSCContext* context, JSCValue* payload, PreparedArguments& prepared, std::string& why)
 {
+    if (payload != nullptr && (prepared.bytes = binary_of(payload)) != nullptr) {
+        prepared.form = PreparedArguments::Form::Binary;
+        return true;
+    }
     char* json = payload != nullptr && !jsc_value_is_undefined(payload) ? jsc_value_to_json(payload, 0) : nullptr;
     if (JSCException* failure = jsc_context_get_exception(context)) {
-        std::string why = std::string("invalid arguments: ") + valid_utf8(jsc_exception_get_message(failure));
+        why = std::string("invalid arguments: ") + valid_utf8(jsc_exception_get_message(failure));
         jsc_context_clear_exception(context);
-        call->refuse(why.c_str());
-        delete call;
         g_free(json);
+        return false;
+    }
+    if (json == nullptr) {
+        prepared.bytes = g_bytes_new_static("null", 4);
+        return true;
+    }
+    gsize length = std::strlen(json);
+    if (g_utf8_validate(json, static_cast<gssize>(length), nullptr)) {
+        // The engine's text is handed on as it is: a copy of our own on the
+        // way would add its whole size to the peak again.
+        prepared.bytes = g_bytes_new_take(json, length);
+        return true;
+    }
+    std::string fixed = valid_utf8(json);
+    g_free(json);
+    prepared.bytes = g_bytes_new(fixed.data(), fixed.size());
+    return true;
+}
+
+// Sends a request: as a message when it is small JSON, over the protocol
+// when it is large or binary.
+void send_prepared(PreparedArguments& prepared, WebKitFrame* frame, WebKitWebPage* page,
+    FrameBinding const& binding, PendingCall* call, std::string const& name)
+{
+    gsize length = 0;
+    auto const* data = static_cast<char const*>(g_bytes_get_data(prepared.bytes, &length));
+    bool const binary = prepared.form == PreparedArguments::Form::Binary;
+    if (binary || name.size() + length > settings().message_limit) {
+        send_over_protocol(frame, call, name, std::exchange(prepared.bytes, nullptr), binary);
         return;
     }
-    gsize length = json != nullptr ? std::strlen(json) : 0;
-    if (length > settings().message_limit && g_utf8_validate(json, static_cast<gssize>(length), nullptr)) {
-        // The engine's text is handed on as it is: a large request is copied
-        // once more into the isolated world, and a copy of our own on the way
-        // would add its whole size to the peak again.
-        GBytes* bytes = g_bytes_new_take(std::exchange(json, nullptr), length);
-        send_over_protocol(frame, call, name, bytes, false);
-        g_bytes_unref(bytes);
-        return;
-    }
-    std::string text = json != nullptr ? valid_utf8(json) : std::string("null");
-    g_clear_pointer(&json, g_free);
-    if (text.size() > settings().message_limit) {
-        GBytes* bytes = g_bytes_new(text.data(), text.size());
-        text.clear();
-        text.shrink_to_fit();
-        send_over_protocol(frame, call, name, bytes, false);
-        g_bytes_unref(bytes);
-        return;
-    }
-    send_as_message(page, call, name, binding.origin, text);
+    send_as_message(page, call, name, binding.origin, std::string(data, length));
 }
 
 JSCValue* invoke(GPtrArray* arguments, gpointer data)
 {
     auto* binding = static_cast<FrameBinding*>(data);
     JSCContext* context = jsc_context_get_current();
-    std::string name = arguments->len > 0 ? text_of(context, static_cast<JSCValue*>(arguments->pdata[0])) : "undefined";
-    JSCValue* payload = arguments->len > 1 ? static_cast<JSCValue*>(arguments->pdata[1]) : nullptr;
-
     auto* call = new PendingCall(binding->waiting);
     JSCValue* promise = jsc_value_new_promise(context, take_executor, call);
+    if (*binding->waiting > most_waiting_calls) {
+        call->refuse(too_many_waiting);
+        delete call;
+        return promise;
+    }
+
+    // Everything that may run page code comes first: the name's and the
+    // arguments' conversions can remove the frame, or move it on to another
+    // document. Only then is the frame looked up again, through its weak
+    // reference: a frame that page code took away is gone by now, and one
+    // that moved on holds another document.
+    std::string name = arguments->len > 0 ? text_of(context, static_cast<JSCValue*>(arguments->pdata[0])) : "undefined";
+    if (name.size() > settings().name_limit) {
+        // Refused here, before its arguments are even looked at: a name this
+        // long names nothing, and carrying it would only make the program grow.
+        call->refuse(settings().name_refusal);
+        delete call;
+        return promise;
+    }
+    JSCValue* payload = arguments->len > 1 ? static_cast<JSCValue*>(arguments->pdata[1]) : nullptr;
+    PreparedArguments prepared;
+    std::string why;
+    if (!prepare_arguments(context, payload, prepared, why)) {
+        call->refuse(why);
+        delete call;
+        return promise;
+    }
+
     auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&binding->frame));
     auto* page = static_cast<WebKitWebPage*>(g_weak_ref_get(&binding->page));
     if (frame == nullptr || page == nullptr || !frame_holds_document_of(frame, context)) {
         // The document is going away, or has gone: nobody is left to answer
         // for it, and nothing is sent in its name.
         delete call;
-    } else if (*binding->waiting > most_waiting_calls) {
-        call->refuse(too_many_waiting);
-        delete call;
-    } else if (GBytes* bytes = payload != nullptr ? binary_of(payload) : nullptr) {
-        send_over_protocol(frame, call, name, bytes, true);
-        g_bytes_unref(bytes);
     } else {
-        send_json(context, payload, frame, page, *binding, call, name);
+        send_prepared(prepared, frame, page, *binding, call, name);
     }
     if (frame != nullptr)
         g_object_unref(frame);
@@ -193,13 +266,15 @@ void PendingCall::settle_with_json(char const* json_text)
     finish(resolve, value);
 }
 
-void PendingCall::refuse(char const* text)
+void PendingCall::refuse(std::string const& text)
 {
     if (reject == nullptr)
         return;
     JSCContext* context = jsc_value_get_context(reject);
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
     // A refusal is a plain string, not an Error: the page compares texts.
-    finish(reject, jsc_value_new_string(context, text));
+    finish(reject, jsc_value_new_string_from_bytes(context, bytes));
+    g_bytes_unref(bytes);
 }
 
 void PendingCall::finish(JSCValue* settle, JSCValue* value)

@@ -47,16 +47,20 @@ void settle_each(SentBatch& sent, GVariant* answers)
     g_variant_iter_init(&iter, answers);
     guint32 index = 0;
     gboolean ok = FALSE;
-    char const* text = nullptr;
-    while (g_variant_iter_next(&iter, "(ub&s)", &index, &ok, &text)) {
+    GVariant* text = nullptr;
+    while (g_variant_iter_next(&iter, "(ub@ay)", &index, &ok, &text)) {
+        gsize size = 0;
+        auto const* bytes = static_cast<char const*>(g_variant_get_fixed_array(text, &size, 1));
+        std::string answer(bytes != nullptr ? bytes : "", size);
+        g_variant_unref(text);
         if (index >= sent.calls.size() || sent.calls[index] == nullptr)
             continue;
         // Taken out first: a call is settled at most once, even if an answer names it twice.
         std::unique_ptr<PendingCall> call(std::exchange(sent.calls[index], nullptr));
         if (ok)
-            call->settle_with_json(text);
+            call->settle_with_json(answer.c_str());
         else
-            call->refuse(text);
+            call->refuse(answer);
     }
 }
 
@@ -72,7 +76,7 @@ void on_batch_reply(GObject* source, GAsyncResult* result, gpointer data)
         return;
     }
     GVariant* answers = webkit_user_message_get_parameters(reply);
-    if (answers != nullptr && g_variant_is_of_type(answers, G_VARIANT_TYPE("a(ubs)")))
+    if (answers != nullptr && g_variant_is_of_type(answers, G_VARIANT_TYPE("a(ubay)")))
         settle_each(*sent, answers);
     g_object_unref(reply);
 }
@@ -84,7 +88,7 @@ void send_batch(OpenBatch& batch)
     if (batch.calls.empty())
         return;
     GVariant* requests = g_variant_builder_end(&batch.requests);
-    g_variant_builder_init(&batch.requests, G_VARIANT_TYPE("a(ssss)"));
+    g_variant_builder_init(&batch.requests, G_VARIANT_TYPE("a(sayss)"));
     auto* sent = new SentBatch { std::exchange(batch.calls, {}) };
     batch.bytes = 0;
     webkit_web_page_send_message_to_view(batch.page, webkit_user_message_new(requests_message, requests), nullptr,
@@ -116,7 +120,7 @@ OpenBatch& open_batch_of(WebKitWebPage* page)
         return *batch;
     auto* batch = new OpenBatch();
     batch->page = page;
-    g_variant_builder_init(&batch->requests, G_VARIANT_TYPE("a(ssss)"));
+    g_variant_builder_init(&batch->requests, G_VARIANT_TYPE("a(sayss)"));
     g_object_set_data_full(G_OBJECT(page), batch_data_key, batch, free_batch);
     return *batch;
 }
@@ -127,7 +131,10 @@ void send_as_message(WebKitWebPage* page, PendingCall* call, std::string const& 
     std::string const& arguments_json)
 {
     auto& batch = open_batch_of(page);
-    g_variant_builder_add(&batch.requests, "(ssss)", settings().key.c_str(), name.c_str(), origin.c_str(),
+    // The name goes with its length: it may hold NUL characters, which a
+    // string of the message would end at.
+    g_variant_builder_add(&batch.requests, "(s@ayss)", settings().key.c_str(),
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, name.data(), name.size(), 1), origin.c_str(),
         arguments_json.c_str());
     batch.calls.push_back(call);
     batch.bytes += name.size() + origin.size() + arguments_json.size();

@@ -15,6 +15,9 @@ namespace tallygrove::shell {
 
 inline constexpr char bridge_requests_message[] = "tallygrove.bridge.requests";
 inline constexpr char bridge_answers_message[] = "tallygrove.bridge.answers";
+// A page's own request to the bridge's scheme without the key, which our
+// extension stopped before it left the page's process.
+inline constexpr char bridge_dropped_message[] = "tallygrove.bridge.dropped";
 
 class BridgeMessageLink {
 public:
@@ -26,7 +29,7 @@ public:
 private:
     static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     bool take(WebKitUserMessage* message);
-    BridgeCall call_of(char const* key, char const* name, char const* origin, char const* arguments) const;
+    BridgeCall call_of(char const* key, std::string name, char const* origin, char const* arguments) const;
 
     WebKitWebView* m_view;
     ViewIdentity m_identity;

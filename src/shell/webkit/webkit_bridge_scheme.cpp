@@ -29,8 +29,6 @@ void collect_header(char const* name, char const* value, gpointer data)
         entry->second += std::string(", ") + value;
 }
 
-enum class BodyRead { Whole, TooLarge, Failed };
-
 // The announced length, when there is one that we would read at all.
 std::optional<gsize> announced_length(std::map<std::string, std::string> const& headers)
 {
@@ -129,25 +127,29 @@ void BridgeScheme::take(WebKitURISchemeRequest* request)
     ProtocolRequest incoming;
     char const* method = webkit_uri_scheme_request_get_http_method(request);
     incoming.method = method != nullptr ? method : "GET";
+    auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (incoming.method != "OPTIONS") {
+        // The key before anything else: a request without it has its other
+        // headers and its body left unread.
+        char const* key = headers != nullptr ? soup_message_headers_get_one(headers, bridge_key_header) : nullptr;
+        if (!m_bridge.accepts_key(permissions::BridgeChannel::Protocol, key != nullptr ? key : "")) {
+            finish_with_error(request, "refused");
+            return;
+        }
+    }
     HeaderCollector collector;
-    if (auto* headers = webkit_uri_scheme_request_get_http_headers(request))
+    if (headers != nullptr)
         soup_message_headers_foreach(headers, collect_header, &collector);
     incoming.headers = std::move(collector.headers);
-    auto announced = announced_length(incoming.headers);
     if (auto found = m_views.find(webkit_uri_scheme_request_get_web_view(request)); found != m_views.end()) {
         incoming.window_label = found->second.window_label;
         incoming.view_label = found->second.view_label;
     }
-    switch (read_body(request, announced, incoming.body)) {
-    case BodyRead::Whole:
-        break;
-    case BodyRead::TooLarge:
-        finish(request, { 413, { { "Access-Control-Allow-Origin", "*" } }, "the request is too large" });
-        return;
-    case BodyRead::Failed:
-        finish_with_error(request, "the request's body could not be read");
-        return;
-    }
+    // Read only once the key has been found right; a keyless request's body
+    // stays where it is.
+    incoming.read_body = [request, announced = announced_length(incoming.headers)](std::string& body) {
+        return read_body(request, announced, body);
+    };
 
     auto ticket = m_waiting->hold(retain(request));
     auto start = handle_protocol_request(std::move(incoming), m_bridge, [ticket](ProtocolResponse response) {

@@ -90,10 +90,16 @@ void WebKitEngine::prepare_bridge(WebKitWebContext* context)
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
     // The web processes are confined: of our files they see this folder only.
     webkit_web_context_add_path_to_sandbox(context, folder.c_str(), TRUE);
+    // The host names that only the shell may answer for: a page there would
+    // count as one of the program's own.
+    auto const asset_host = std::string(permissions::internal_asset_host);
+    auto const protocol_host = std::string(bridge_scheme) + ".localhost";
+    char const* reserved_hosts[] = { asset_host.c_str(), protocol_host.c_str(), nullptr };
     // What the extension in each web process needs; it never reaches a page's world.
     webkit_web_context_set_web_extensions_initialization_user_data(context,
-        g_variant_new("(ssu)", m_setup->bridge_key.c_str(), bridge_protocol_address,
-            static_cast<guint32>(message_channel_limit)));
+        g_variant_new("(ssuus^as)", m_setup->bridge_key.c_str(), bridge_protocol_address,
+            static_cast<guint32>(message_channel_limit), static_cast<guint32>(permissions::longest_operation_name),
+            permissions::operation_name_too_long, reserved_hosts));
     m_scheme->serve(context);
 }
 

@@ -60,18 +60,20 @@ def settled_pss_kb(root, *, window=2.0, interval=0.25, tolerance=0.02, timeout=6
 
 
 class PssSampler:
-    """Samples a program's PSS in a thread until stopped; keeps every (time, kB) pair."""
+    """Samples a program's PSS in a thread until stopped; keeps every (time, kB) pair. `measure`
+    may take the place of the summed PSS, e.g. to keep it per process."""
 
-    def __init__(self, root, interval=0.05):
+    def __init__(self, root, interval=0.05, measure=program_pss_kb):
         self.root = root
         self.interval = interval
+        self.measure = measure
         self.samples = []
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, name="pss-sampler", daemon=True)
 
     def _run(self):
         while not self._stop.is_set():
-            self.samples.append((time.time(), program_pss_kb(self.root)))
+            self.samples.append((time.time(), self.measure(self.root)))
             self._stop.wait(self.interval)
 
     def __enter__(self):
@@ -84,3 +86,26 @@ class PssSampler:
 
     def peak_kb(self):
         return max((kb for _, kb in self.samples), default=0)
+
+
+def _status_kb(pid, field):
+    with open(f"/proc/{pid}/status") as file:
+        for line in file:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError(f"/proc/{pid}/status has no {field}")
+
+
+class PeakGrowth:
+    """How far one process's peak resident size rises above where it stood when this started: the
+    kernel's high-water mark is set back to the present size first (clear_refs 5), so the figure
+    holds whatever came and went in between, however briefly."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        with open(f"/proc/{pid}/clear_refs", "w") as file:
+            file.write("5")
+        self.start_kb = _status_kb(pid, "VmRSS")
+
+    def growth_kb(self):
+        return _status_kb(self.pid, "VmHWM") - self.start_kb

@@ -183,3 +183,39 @@ INSTANTIATE_TEST_SUITE_P(Table, HeaderValues,
 
 }
 }
+
+namespace tallygrove::permissions {
+namespace {
+
+// A name is judged whole, NUL characters included, and only up to its bound:
+// a longer one is refused before its origin or any grant is looked at, even
+// with an origin that cannot be read.
+TEST_F(Judging, NamesAreWholeAndBounded)
+{
+    using namespace std::string_literals;
+    struct Row {
+        std::string name;
+        OfferedOrigin origin;
+        Verdict verdict;
+    };
+    OfferedOrigin const hosted { State::Present, "https://localhost:8443" };
+    OfferedOrigin const other { State::Present, "https://localhost:8444" };
+    Row const rows[] = {
+        { "greet\0tail"s, hosted, refused("Command greet\0tail not found"s) },
+        { "\0greet"s, other, refused("Command \0greet not allowed by ACL"s) },
+        { "plugin:window|set_title\0x"s, hosted, refused("Command plugin:window|set_title\0x not allowed by ACL"s) },
+        { "plugin:bridge|fetch_channel_data\0"s, hosted, refused("Command plugin:bridge|fetch_channel_data\0 not allowed by ACL"s) },
+        { std::string(longest_operation_name, 'n'), hosted,
+            refused("Command " + std::string(longest_operation_name, 'n') + " not found") },
+        { std::string(longest_operation_name + 1, 'n'), hosted, refused(operation_name_too_long) },
+        { std::string(longest_operation_name + 1, 'n'), OfferedOrigin { State::Missing, "" }, refused(operation_name_too_long) },
+        { "plugin:window|set_title" + std::string(longest_operation_name, 'x'), hosted, refused(operation_name_too_long) },
+    };
+    for (auto const& row : rows)
+        EXPECT_EQ(judge(request(BridgeChannel::Message, row.name, row.origin), rules(permissive)), row.verdict)
+            << row.name.size() << " bytes";
+    EXPECT_EQ(lookups, 0);
+}
+
+}
+}

@@ -52,7 +52,8 @@ TEST(BridgeRequestSeedCorpus, EverySeedKeepsThePropertiesAndTogetherTheyReachEve
     EXPECT_GE(seeds, 10u);
     std::set<std::string> const every_refusal { "dropped", "refused: not allowed", "refused: not found",
         "refused: missing Origin header", "refused: Origin header value must be a string",
-        "refused: Origin header is not a valid URL", "channel fetch" };
+        "refused: Origin header is not a valid URL", "refused: Command name is longer than 1024 bytes",
+        "channel fetch" };
     auto with_operation = every_refusal;
     with_operation.insert("operation");
     EXPECT_EQ(reached_empty, every_refusal);

@@ -126,7 +126,7 @@ inline BridgeCall message_call(std::string key, std::string name, std::string or
         .window_label = "main",
         .view_label = "main",
     };
-    call.arguments = { BridgeArguments::Form::Json, std::move(arguments) };
+    call.arguments = { BridgeArguments::Form::Json, std::move(arguments), nullptr };
     return call;
 }
 

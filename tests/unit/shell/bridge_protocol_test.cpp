@@ -20,6 +20,7 @@ public:
         : m_grant(std::move(grant))
         , m_bridge(test_key(), hosted_rules(), m_grant, m_operations, m_loop.access())
     {
+        EXPECT_TRUE(register_channel_fetch(m_operations).ok());
     }
     BridgeAcceptance handle(BridgeCall call, BridgeReply reply) override
     {
@@ -27,7 +28,14 @@ public:
         last = call;
         return m_bridge.handle(std::move(call), std::move(reply));
     }
+    bool accepts_key(permissions::BridgeChannel channel, std::string_view key) override
+    {
+        ++key_checks;
+        return m_bridge.accepts_key(channel, key);
+    }
+    void report_dropped(permissions::BridgeChannel channel) override { m_bridge.report_dropped(channel); }
     int calls { 0 };
+    int key_checks { 0 };
     std::optional<BridgeCall> last;
 
 private:
@@ -40,7 +48,7 @@ private:
 ProtocolRequest post(std::map<std::string, std::string> headers, std::string body = "{}")
 {
     return ProtocolRequest { .method = "POST", .headers = std::move(headers), .body = std::move(body),
-        .window_label = "main", .view_label = "main" };
+        .read_body = nullptr, .window_label = "main", .view_label = "main" };
 }
 
 struct Responses {
@@ -143,16 +151,84 @@ TEST(BridgeProtocol, RequestsBecomeCallsAndAnswersBecomeResponses)
     EXPECT_EQ(header_of(responses.seen[0], "Access-Control-Allow-Origin"), "https://localhost:443");
 }
 
-TEST(BridgeProtocol, OtherMethodsAreRefused)
+TEST(BridgeProtocol, OtherMethodsAreRefusedOnlyWithTheKey)
 {
-    RecordingEndpoint endpoint;
-    Responses responses;
-    ProtocolRequest get;
-    get.method = "GET";
-    handle_protocol_request(get, endpoint, responses.respond());
-    EXPECT_EQ(endpoint.calls, 0);
-    ASSERT_EQ(responses.seen.size(), 1u);
-    EXPECT_EQ(responses.seen[0].status, 405u);
+    struct Row {
+        char const* method;
+        bool with_key;
+        ProtocolStart start;
+        std::size_t answers;
+    };
+    // Without the key a request learns nothing, not even that its method is wrong.
+    Row const rows[] = {
+        { "GET", true, ProtocolStart::Answering, 1 },
+        { "PUT", true, ProtocolStart::Answering, 1 },
+        { "GET", false, ProtocolStart::Dropped, 0 },
+        { "PUT", false, ProtocolStart::Dropped, 0 },
+    };
+    for (auto const& row : rows) {
+        RecordingEndpoint endpoint;
+        Responses responses;
+        ProtocolRequest request;
+        request.method = row.method;
+        if (row.with_key)
+            request.headers = { { "tallygrove-bridge-key", test_key().text() } };
+        EXPECT_EQ(handle_protocol_request(request, endpoint, responses.respond()), row.start) << row.method;
+        EXPECT_EQ(endpoint.calls, 0);
+        ASSERT_EQ(responses.seen.size(), row.answers) << row.method;
+        if (row.answers > 0) {
+            EXPECT_EQ(responses.seen[0].status, 405u);
+        }
+    }
+}
+
+TEST(BridgeProtocol, TheBodyIsReadOnlyForADispatchedCall)
+{
+    struct Row {
+        char const* what;
+        std::optional<std::string> key;
+        char const* name;
+        BodyRead read;
+        ProtocolStart start;
+        int reads;
+        std::optional<std::string> body;
+    };
+    constexpr char fetch[] = "plugin%3Abridge%7Cfetch_channel_data";
+    Row const rows[] = {
+        { "no key", std::nullopt, fetch, BodyRead::Whole, ProtocolStart::Dropped, 0, std::nullopt },
+        { "a wrong key", std::string("0000000000aaaaaaaaaa"), fetch, BodyRead::Whole, ProtocolStart::Dropped, 0,
+            std::nullopt },
+        { "refused", test_key().text(), "greet", BodyRead::Whole, ProtocolStart::Answering, 0,
+            std::string("Command greet not found") },
+        { "dispatched", test_key().text(), fetch, BodyRead::Whole, ProtocolStart::Answering, 1,
+            std::string("channel 3 has no data queued") },
+        { "too large", test_key().text(), fetch, BodyRead::TooLarge, ProtocolStart::Answering, 1,
+            std::string("the request is too large") },
+        { "unreadable", test_key().text(), fetch, BodyRead::Failed, ProtocolStart::Answering, 1,
+            std::string("the request's body could not be read") },
+    };
+    for (auto const& row : rows) {
+        RecordingEndpoint endpoint;
+        Responses responses;
+        std::map<std::string, std::string> headers { { "tallygrove-bridge-command", row.name },
+            { "origin", hosted_origin } };
+        if (row.key)
+            headers["tallygrove-bridge-key"] = *row.key;
+        auto request = post(headers, {});
+        int reads = 0;
+        request.read_body = [&](std::string& body) {
+            ++reads;
+            body = R"({"id":3})";
+            return row.read;
+        };
+        EXPECT_EQ(handle_protocol_request(request, endpoint, responses.respond()), row.start) << row.what;
+        EXPECT_EQ(reads, row.reads) << row.what;
+        ASSERT_EQ(responses.seen.size(), row.body ? 1u : 0u) << row.what;
+        if (row.body) {
+            EXPECT_EQ(responses.seen[0].status, 400u) << row.what;
+            EXPECT_EQ(responses.seen[0].body, *row.body) << row.what;
+        }
+    }
 }
 
 TEST(BridgeProtocol, PercentDecoding)

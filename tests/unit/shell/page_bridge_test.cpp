@@ -135,7 +135,7 @@ TEST(PageBridge, BinaryArgumentsReachTheOperationAsBytes)
 {
     BridgeUnderTest under_test(grant_for({ "plugin:ns|echo" }));
     auto call = message_call(test_key().text(), "plugin:ns|echo");
-    call.arguments = { BridgeArguments::Form::Binary, std::string("\x01\x02\xff", 3) };
+    call.arguments = { BridgeArguments::Form::Binary, std::string("\x01\x02\xff", 3), nullptr };
     AnswerSlot slot;
     under_test.bridge.handle(std::move(call), slot.reply());
     ASSERT_TRUE(under_test.loop.run_one());
