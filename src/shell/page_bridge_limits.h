@@ -10,4 +10,8 @@ namespace tallygrove::shell {
 // message passing more than once, which a request body is not.
 inline constexpr std::size_t message_channel_limit = 64 * 1024;
 
+// The largest protocol-channel body the program takes in; a larger one is
+// refused once the call is dispatched, and never read past this.
+inline constexpr std::size_t largest_protocol_body = 256u * 1024 * 1024;
+
 }

@@ -2,6 +2,7 @@
 
 #include "shell/bridge_protocol.h"
 #include "shell/gtk/gtk_callback_guard.h"
+#include "shell/page_bridge_limits.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,7 +12,7 @@ namespace {
 
 // A body larger than this is refused unread: no page operation takes that
 // much, and reading it would only make the program grow.
-constexpr gsize largest_body = 256u * 1024 * 1024;
+constexpr gsize largest_body = largest_protocol_body;
 
 struct HeaderCollector {
     std::map<std::string, std::string> headers;

@@ -2,6 +2,7 @@
 
 #include "platform/windows_text.h"
 #include "shell/bridge_protocol.h"
+#include "shell/page_bridge_limits.h"
 #include "shell/webview2/webview2_com.h"
 
 #include <nlohmann/json.hpp>
@@ -55,16 +56,23 @@ std::string lower(std::string text)
     return text;
 }
 
-std::string read_all(IStream* stream)
+// Called only for a call that is dispatched: a refused request's body is
+// never copied out of the engine's stream.
+BodyRead read_all(IStream* stream, std::string& bytes)
 {
-    std::string bytes;
     if (stream == nullptr)
-        return bytes;
+        return BodyRead::Whole;
     char buffer[16384];
-    ULONG got = 0;
-    while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &got)) && got > 0)
+    for (;;) {
+        ULONG got = 0;
+        if (FAILED(stream->Read(buffer, sizeof buffer, &got)))
+            return BodyRead::Failed;
+        if (got == 0)
+            return BodyRead::Whole;
+        if (bytes.size() + got > largest_protocol_body)
+            return BodyRead::TooLarge;
         bytes.append(buffer, got);
-    return bytes;
+    }
 }
 
 std::map<std::string, std::string> request_headers(ICoreWebView2WebResourceRequest* request)
@@ -267,7 +275,8 @@ HRESULT WebView2Bridge::take_message(Sender sender, ICoreWebView2WebMessageRecei
         .window_label = m_identity.window_label,
         .view_label = m_identity.view_label,
     };
-    call.arguments = { BridgeArguments::Form::Json, std::move(request->arguments) };
+    call.arguments.form = BridgeArguments::Form::Json;
+    call.arguments.bytes = std::move(request->arguments);
     auto ticket = m_waiting_messages->hold(std::move(sender));
     auto verdict = m_endpoint.handle(std::move(call), [ticket, id = request->id](BridgeAnswer answer) {
         auto to = ticket.redeem();
@@ -297,7 +306,8 @@ HRESULT WebView2Bridge::take_request(ICoreWebView2WebResourceRequestedEventArgs*
     ProtocolRequest incoming {
         .method = take_engine_string(method),
         .headers = request_headers(request.Get()),
-        .body = read_all(content.Get()),
+        .body = {},
+        .read_body = [content](std::string& bytes) { return read_all(content.Get(), bytes); },
         .window_label = m_identity.window_label,
         .view_label = m_identity.view_label,
     };
