@@ -1,16 +1,20 @@
 """The WebView2 view under Wine, through Microsoft's loader, against the simulated runtime: the
 runtime found through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER and through the registry, a loader missing
 beside the program, the environment's options, every setting of the view, the
-bootstrap before the first navigation, and the controller following its window. Each run ends with
-the simulation holding no live object."""
+bootstrap before the first navigation, the controller following its window, and the placement
+memory keeping the window that holds the view. Each run ends with the simulation holding no live
+object."""
 
+import json
 import shutil
 
 import pytest
 
+from harness.waiting import wait_until
+
 from simulated_runtime_session import (APP, CLIENT_STATE_KEY, DEFAULT_SWITCHES, RUNTIME, RUNTIME_VERSION,
                                        SimulatedRuntime, available)
-from test_engine_program import close
+from test_engine_program import close, main_window
 from wine_session import PROGRAMS, is_error_dialog, is_main_window, windows_path
 
 pytestmark = pytest.mark.skipif(not available(), reason="this tree was built without the WebView2 SDK")
@@ -131,3 +135,25 @@ def test_an_older_runtime_skips_newer_settings_and_says_so_once(wine, runtime, t
             if sum(name in line for line in reported) == 1] == [
         "general autofill", "pinch zoom", "swipe navigation", "non-client region support"], reported
     close_and_check(wine, runtime, program)
+
+
+def wait_client(wine, size, describe):
+    return wait_until(lambda: main_window(wine)["client"] == size, 15, interval=0.2,
+                      describe=lambda: f"{describe}, now {main_window(wine)}")
+
+
+def test_the_window_with_the_view_is_saved_at_exit_and_restored_with_its_view(wine, runtime, tmp_path):
+    program = start_view(wine, runtime, tmp_path)
+    wine.probe("size", main_window(wine)["hwnd"], 1000, 700)
+    wait_client(wine, [1000, 700], "the resize")
+    runtime.wait_call("put_Bounds", lambda entry: entry["value"] == [0, 0, 1000, 700], program=program)
+    close_and_check(wine, runtime, program)
+    saved = json.loads(wine.state_file().read_text())["main"]
+    assert (saved["width"], saved["height"]) == (1000, 700), saved
+
+    # The next start restores the window, and the view fills what it was given back.
+    again = SimulatedRuntime(tmp_path / "simulation-again")
+    program = start_view(wine, again, tmp_path)
+    wait_client(wine, [1000, 700], "the saved size")
+    again.wait_call("put_Bounds", lambda entry: entry["value"] == [0, 0, 1000, 700], program=program)
+    close_and_check(wine, again, program)
