@@ -13,6 +13,8 @@ EXPECTED_DEPENDS = [
     "libglib2.0-0 (>= 2.74)",
     "libgdk-pixbuf-2.0-0 (>= 2.42)",
     "libgtk-3-0 (>= 3.24)",
+    # The accessible names of the site-permissions dialog's switches.
+    "libatk1.0-0 (>= 2.46)",
     "libx11-6",
     "libidn2-0 (>= 2.3)",
     "libwebkit2gtk-4.1-0 (>= 2.40)",
