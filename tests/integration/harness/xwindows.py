@@ -58,8 +58,18 @@ def toplevels_named(display, pid, title):
     out = display.run("xdotool", "search", "--all", "--pid", str(pid), "--name", f"^{re.escape(title)}$",
                       check=False)
     # xdotool matches names without regard to case, and GTK's hidden leader window bears the
-    # program's name in lower case.
-    return [int(w) for w in out.split() if window_title(display, int(w)) == title]
+    # application's name, which may be the title itself: it is left out by what it is, the
+    # window that leads itself.
+    return [int(w) for w in out.split()
+            if window_title(display, int(w)) == title and not is_client_leader(display, int(w))]
+
+
+def is_client_leader(display, wid):
+    """Whether the window is its client's leader (ICCCM's WM_CLIENT_LEADER naming itself): GDK's
+    hidden window that stands for the program, never one it shows."""
+    out = display.run("xprop", "-id", str(wid), "-notype", "WM_CLIENT_LEADER", check=False)
+    match = re.search(r"window id # (0x[0-9a-fA-F]+)", out)
+    return match is not None and int(match.group(1), 16) == wid
 
 
 def window_title(display, wid):
