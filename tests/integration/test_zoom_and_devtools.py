@@ -155,18 +155,19 @@ def test_input_reaches_the_page_and_changes_nothing(display, standin, launch, bu
 
 
 def test_context_menu_offers_no_inspector(display, standin, launch, build_config, tmp_path):
-    """The engine adds "Inspect Element" as the last entry of a page's context menu when developer
-    tools are on; otherwise the last entry is Reload. So choosing the last entry must reload the
-    page, which also shows that the menu and the keys worked."""
+    """The engine adds "Inspect Element" as the last of its entries in a page's context menu when
+    developer tools are on; otherwise its last entry is Reload. Ours, "Site Permissions…", follows
+    them after a separator, which the keys pass over. So choosing the engine's last entry must
+    reload the page, which also shows that the menu and the keys worked."""
     focused = FocusedProgram(display, standin, launch, build_config, tmp_path)
     display.run("xdotool", "click", "3")
     wait_until(lambda: not grab(display).is_uniform(focused.page_area(), APP_BLOCK),
                INPUT_TIMEOUT, describe="the context menu to appear over the page")
     since = standin.mark()
-    display.run("xdotool", "key", "Up", "Return")
+    display.run("xdotool", "key", "Up", "Up", "Return")
 
     def reloaded(entry):
-        """a load report from a new page (the last context menu entry was Reload)"""
+        """a load report from a new page (the engine's last context menu entry was Reload)"""
         return (entry["client"].get("event") == "load"
                 and entry["client"]["page_id"] != focused.page_id)
 
