@@ -15,7 +15,9 @@ def start_probe(launch, build_config, tmp_path, env=None):
     log = tmp_path / "probe.log"
     probe = launch(build_config.binary("shell_probe"), env={"TALLYGROVE_PROBE_LOG": str(log), **(env or {})})
     wid = probe.wait_window()
-    wait_until(lambda: log.exists() and "second thread-query" in log.read_text(), 10,
+    # Each extension's query comes from a thread of its own, so either answer may come first.
+    wait_until(lambda: log.exists() and all(f"{name} thread-query" in log.read_text()
+                                            for name in ("first", "second")), 10,
                describe=lambda: f"the probe's first notifications; {probe.diagnostics()}")
     return probe, wid, log
 
