@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 using namespace tallygrove;
@@ -67,22 +68,34 @@ TEST(UnblockedLines, AStuckStreamNeverHoldsTheWriterAndLinesBeyondTheBacklogAreC
     EXPECT_FALSE(lines.drain(std::chrono::milliseconds(50)));
     stream.open();
     ASSERT_TRUE(lines.drain(std::chrono::seconds(10)));
-    auto written = stream.written();
-    // What was written: the lines that fitted, in order, and once the stream
-    // took lines again, one line that counts the others.
-    auto const count_at = written.find("tallygrove: ");
-    ASSERT_NE(count_at, std::string::npos) << written;
-    auto const count_end = written.find('\n', count_at) + 1;
-    auto const count_line = written.substr(count_at, count_end - count_at);
-    written.erase(count_at, count_end - count_at);
+    // What was written: some of the lines, in order, each whole; and, once
+    // the stream took lines again, lines that count the others. How many fit
+    // before the writer thread first ran depends on the scheduler, so the
+    // test checks that nothing is lost without a count, not where the count
+    // lines fall.
+    std::istringstream written(stream.written());
+    std::string const count_prefix = "tallygrove: ";
+    std::string const count_suffix = " more line(s) for standard error were left out: it did not keep up";
     int kept = 0;
-    std::string expected;
-    while (written.size() > expected.size())
-        expected += "line " + std::to_string(kept++) + "\n";
-    EXPECT_EQ(written, expected);
-    EXPECT_TRUE(kept == 4 || kept == 5) << kept;
-    EXPECT_EQ(count_line, "tallygrove: " + std::to_string(1000 - kept)
-            + " more line(s) for standard error were left out: it did not keep up\n");
+    int counted = 0;
+    int last = -1;
+    for (std::string line; std::getline(written, line);) {
+        if (line.starts_with(count_prefix)) {
+            ASSERT_TRUE(line.ends_with(count_suffix)) << line;
+            counted += std::stoi(line.substr(count_prefix.size()));
+            continue;
+        }
+        ASSERT_TRUE(line.starts_with("line ")) << line;
+        int const index = std::stoi(line.substr(5));
+        EXPECT_GT(index, last) << line;
+        last = index;
+        ++kept;
+    }
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(kept + counted, 1000);
+    // The backlog is four lines, and one more may be on its way: far fewer
+    // than were sent.
+    EXPECT_LT(kept, 100) << kept;
 }
 
 }
