@@ -12,7 +12,6 @@ namespace {
 
 // A body larger than this is refused unread: no page operation takes that
 // much, and reading it would only make the program grow.
-constexpr gsize largest_body = largest_protocol_body;
 
 struct HeaderCollector {
     std::map<std::string, std::string> headers;
@@ -38,7 +37,7 @@ std::optional<gsize> announced_length(std::map<std::string, std::string> const& 
         || found->second.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     auto length = static_cast<gsize>(std::stoull(found->second));
-    return length <= largest_body ? std::optional<gsize>(length) : std::nullopt;
+    return length <= largest_protocol_body ? std::optional<gsize>(length) : std::nullopt;
 }
 
 BodyRead read_body(WebKitURISchemeRequest* request, std::optional<gsize> announced, std::string& body)
@@ -60,7 +59,7 @@ BodyRead read_body(WebKitURISchemeRequest* request, std::optional<gsize> announc
             return BodyRead::Failed;
         if (count == 0)
             return BodyRead::Whole;
-        if (body.size() + static_cast<gsize>(count) > largest_body)
+        if (body.size() + static_cast<gsize>(count) > largest_protocol_body)
             return BodyRead::TooLarge;
         body.append(chunk, static_cast<std::size_t>(count));
     }
