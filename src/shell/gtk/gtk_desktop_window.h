@@ -8,6 +8,7 @@
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/geometry_settling.h"
 #include "shell/gtk/loop_dispatcher.h"
+#include "shell/shell_backend.h"
 #include "shell/shell_window.h"
 #include "shell/window_event.h"
 
@@ -17,16 +18,6 @@
 #include <optional>
 
 namespace tallygrove::shell {
-
-class DesktopWindow;
-
-// How a window tells the shell what happened to it; called on the loop thread.
-class WindowObserver {
-public:
-    virtual ~WindowObserver() = default;
-    virtual void on_window_event(DesktopWindow& window, WindowEvent const& event) = 0;
-    virtual void on_window_destroyed(DesktopWindow& window) = 0;
-};
 
 struct WindowEnvironment {
     AppIdentity const& identity;
@@ -44,7 +35,7 @@ struct WindowEnvironment {
 // there through the dispatcher. Other threads may hold a window for as long
 // as they like: once it is closed, or the shell has ended, its calls fail at
 // once, and dropping the last reference never calls the toolkit.
-class DesktopWindow final : public ShellWindow, public std::enable_shared_from_this<DesktopWindow> {
+class DesktopWindow final : public BackendWindow, public std::enable_shared_from_this<DesktopWindow> {
 public:
     // Creates and configures the window, not shown yet, so that extensions
     // may place it before it appears. Loop thread only.
@@ -54,24 +45,24 @@ public:
 
     // Shows the window (with the focus) if its definition says it starts
     // visible. Loop thread only.
-    void present_as_defined(WindowDefinition const& definition);
+    void present_as_defined(WindowDefinition const& definition) override;
 
     // Runs `then` once the window stands as it was last told to (shown,
     // placed, sized), or at once when it was told nothing it has not done.
     // A window asked to close before that runs it first, before the close
     // request is reported; one destroyed without asking drops it. Loop
     // thread only.
-    void when_settled(std::function<void()> then);
+    void when_settled(std::function<void()> then) override;
 
     // Runs what waits for the window to settle at once, if anything does:
     // the window is about to go before the window system has shown it as it
     // was told (a close request, the shell's end), and what waits must still
     // meet it while it exists. Loop thread only.
-    void settle_before_going();
+    void settle_before_going() override;
 
     // Destroys the toplevel and its view, without telling the shell. Loop
     // thread only; the shell does this to the windows still open as it ends.
-    void close();
+    void close() override;
 
     std::string const& label() const override { return m_label; }
 

@@ -2,6 +2,7 @@
 
 #include "config/default_window_icon.h"
 #include "config/window_definition.h"
+#include "shell/shell_backend.h"
 #include "shell/shell_window.h"
 #include "shell/win32/view_engine.h"
 #include "shell/win32/win32_handles.h"
@@ -15,19 +16,6 @@
 
 namespace tallygrove::shell {
 
-class DesktopWindow;
-
-// How a window tells the shell what happened to it; called on the loop thread.
-class WindowObserver {
-public:
-    virtual ~WindowObserver() = default;
-    virtual void on_window_event(DesktopWindow& window, WindowEvent const& event) = 0;
-    virtual void on_window_destroyed(DesktopWindow& window) = 0;
-    // The user is logging off or the system shuts down: once this returns,
-    // Windows may end the process at any moment.
-    virtual void on_session_ending() = 0;
-};
-
 struct WindowEnvironment {
     DefaultWindowIcon const& default_icon;
     ViewEngine& engine;
@@ -40,7 +28,7 @@ struct WindowEnvironment {
 // there through the dispatcher. Other threads may hold a window for as long
 // as they like: once it is closed, or the shell has ended, its calls fail at
 // once, and dropping the last reference touches no window.
-class DesktopWindow final : public ShellWindow, public std::enable_shared_from_this<DesktopWindow> {
+class DesktopWindow final : public BackendWindow, public std::enable_shared_from_this<DesktopWindow> {
 public:
     // Creates and configures the window, not shown yet, so that extensions
     // may place it before it appears. Loop thread only.
@@ -50,11 +38,16 @@ public:
 
     // Shows the window as its definition says (maximized, fullscreen, with
     // the focus or without). Loop thread only.
-    void present_as_defined(WindowDefinition const& definition);
+    void present_as_defined(WindowDefinition const& definition) override;
+
+    // Win32 applies a show, a move and a size at once, so the window stands
+    // as it was told when ShowWindow returns: nothing waits to settle.
+    void when_settled(std::function<void()> then) override { then(); }
+    void settle_before_going() override { }
 
     // Destroys the window and its view without telling the shell. Loop
     // thread only; the shell does this to the windows still open as it ends.
-    void close();
+    void close() override;
 
     std::string const& label() const override { return m_label; }
 

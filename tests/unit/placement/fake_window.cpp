@@ -1,6 +1,7 @@
 #include "fake_window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tallygrove::placement::testing {
 
@@ -15,13 +16,54 @@ FakeWindow::FakeWindow(std::string label, FakeWindowState state)
 
 std::optional<Error> FakeWindow::enter(std::string call)
 {
+    std::function<void(std::string const&)> listener;
+    std::optional<Error> failure;
+    {
+        std::lock_guard guard(m_state_lock);
+        auto name = call.substr(0, call.find(' '));
+        m_calls.push_back(call);
+        bool numbered = m_failing_call != 0 && static_cast<int>(m_calls.size()) == m_failing_call;
+        if (numbered || name == m_failing_name)
+            failure = make_error("fake failure in " + name);
+        listener = m_listener;
+    }
+    if (listener)
+        listener(call + " " + m_label);
+    return failure;
+}
+
+void FakeWindow::present_as_defined(WindowDefinition const&)
+{
+    (void)enter("present_as_defined");
+}
+
+void FakeWindow::when_settled(std::function<void()> then)
+{
+    (void)enter("when_settled");
+    m_on_settled = std::move(then);
+}
+
+void FakeWindow::settle()
+{
+    if (auto then = std::exchange(m_on_settled, nullptr))
+        then();
+}
+
+void FakeWindow::settle_before_going()
+{
+    (void)enter("settle_before_going");
+    settle();
+}
+
+void FakeWindow::close()
+{
+    (void)enter("close");
+}
+
+void FakeWindow::listen(std::function<void(std::string const& call)> listener)
+{
     std::lock_guard guard(m_state_lock);
-    auto name = call.substr(0, call.find(' '));
-    m_calls.push_back(std::move(call));
-    bool numbered = m_failing_call != 0 && static_cast<int>(m_calls.size()) == m_failing_call;
-    if (numbered || name == m_failing_name)
-        return make_error("fake failure in " + name);
-    return std::nullopt;
+    m_listener = std::move(listener);
 }
 
 template<typename T>

@@ -2,10 +2,14 @@
 
 // Test doubles of the shell's window and window services. The window keeps
 // a state the commands change, logs every call in order, and can be told
-// to fail its Nth call or every call of one name.
+// to fail its Nth call or every call of one name. It is a backend's window
+// too, so that the session's tests drive the same double.
 
+#include "shell/shell_backend.h"
 #include "shell/shell_window.h"
 #include "shell/window_services.h"
+
+#include <functional>
 
 #include <memory>
 #include <mutex>
@@ -25,7 +29,7 @@ struct FakeWindowState {
     bool fullscreen { false };
 };
 
-class FakeWindow final : public shell::ShellWindow {
+class FakeWindow final : public shell::BackendWindow {
 public:
     explicit FakeWindow(std::string label, FakeWindowState state = {});
 
@@ -47,6 +51,18 @@ public:
     Result<void> show() override;
     Result<void> focus() override;
 
+    // The session's side. What waits for the window to settle runs when
+    // settle() or settle_before_going() is called.
+    void present_as_defined(WindowDefinition const& definition) override;
+    void when_settled(std::function<void()> then) override;
+    void settle_before_going() override;
+    void close() override;
+    // The window system has placed the window as it was told.
+    void settle();
+
+    // Hears every call as it is logged, on the caller's thread.
+    void listen(std::function<void(std::string const& call)> listener);
+
     // The call numbered `call` (1 for the first from now on) fails.
     void fail_at_call(int call);
     // Every call of this name fails.
@@ -67,6 +83,8 @@ private:
     std::vector<std::string> m_calls;
     int m_failing_call { 0 };
     std::string m_failing_name;
+    std::function<void(std::string const&)> m_listener;
+    std::function<void()> m_on_settled;
 };
 
 class FakeServices final : public shell::WindowServices {
