@@ -3,7 +3,7 @@
 // Finds the browser engine at run time. The program itself links only the
 // toolkit, so a machine without the engine still starts and can explain.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 
 #include <memory>
 #include <string>

@@ -2,11 +2,11 @@
 
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/gtk/gtk_user_position.h"
 #include "shell/gtk/gtk_window_icon.h"
 #include "shell/gtk/gtk_window_setup.h"
-#include "shell/gtk/view_settings.h"
+#include "shell/view_settings.h"
 #include "shell/gtk/x11_geometry.h"
 #include "shell/window_module.h"
 
@@ -106,7 +106,7 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     // The dock groups the window under the application the desktop knows.
     if (auto* application = g_application_get_default(); application != nullptr && GTK_IS_APPLICATION(application))
         gtk_window_set_application(native, GTK_APPLICATION(application));
-    gtk_container_add(GTK_CONTAINER(native), window->m_view->widget());
+    gtk_container_add(GTK_CONTAINER(native), GTK_WIDGET(window->m_view->native_view().handle));
     if (definition.drag_drop_enabled)
         window->m_drop_target = std::make_unique<FileDropTarget>(window->m_window, *window->m_view,
             definition.label, environment.page_events);

@@ -3,7 +3,7 @@
 #include "config/app_identity.h"
 #include "config/default_window_icon.h"
 #include "config/window_definition.h"
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 #include "shell/gtk/gtk_file_drop_target.h"
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/geometry_settling.h"

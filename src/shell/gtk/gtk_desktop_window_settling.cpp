@@ -5,7 +5,7 @@
 // there (or the deadline has passed) what it shows becomes the ground the
 // next report is measured from.
 
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/gtk/gtk_desktop_window.h"
 
 namespace tallygrove::shell {

@@ -4,7 +4,7 @@
 // and leave events for its pages; the engine never opens a dropped file. The
 // engine's view decides which drags are files, and keeps every other drag.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 #include "shell/page_events.h"
 
 #include <gtk/gtk.h>

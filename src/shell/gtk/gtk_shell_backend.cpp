@@ -3,7 +3,7 @@
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
 #include "shell/gtk/engine_paths.h"
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 #include "shell/gtk/message_catalogs.h"
 #include "shell/gtk/missing_runtime_dialog.h"
 #include "shell/gtk/x11_geometry.h"

@@ -1,6 +1,6 @@
 #include "shell/gtk/gtk_window_icon.h"
 
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 
 namespace tallygrove::shell {
 

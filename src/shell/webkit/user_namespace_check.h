@@ -6,7 +6,7 @@
 // process, fail at once. Asked only after a web process has died before
 // showing anything, because the check forks and so costs start-up time.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_bridge_messages.h"
 
 #include "base/exception_boundary.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 
 #include <vector>
 

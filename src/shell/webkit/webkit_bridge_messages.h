@@ -6,7 +6,7 @@
 // together as the message's reply, each with the request's place in the
 // batch.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 #include "shell/webkit/webkit_pending_replies.h"
 
 #include <webkit2/webkit2.h>

@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_bridge_scheme.h"
 
 #include "shell/bridge_protocol.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/page_bridge_limits.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // The bridge's protocol channel on the engine's side: our URI scheme, which
 // carries the large and the binary requests of a page.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 #include "shell/webkit/webkit_pending_replies.h"
 
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_download_bar.h"
 
-#include "shell/gtk/glib_handles.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_handles.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/translation.h"
 
 namespace tallygrove::shell {

@@ -4,7 +4,7 @@
 #include "downloads/download_name.h"
 #include "platform/fatal_exit.h"
 #include "platform/user_folders.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/webkit/webkit_download_bar.h"
 
 #include <unistd.h>

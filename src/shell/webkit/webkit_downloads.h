@@ -10,7 +10,7 @@
 // loop has stopped, when no engine signal will come any more: what is still
 // running then is cancelled, and its temporary file removed, right there.
 
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 #include "shell/webkit/webkit_view_bars.h"
 
 #include <filesystem>

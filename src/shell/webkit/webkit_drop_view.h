@@ -9,7 +9,7 @@
 // first, and only one whose every address is a local file stays with us.
 // The engine sees the others from their first motion on, replayed.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 
 #include <webkit2/webkit2.h>
 

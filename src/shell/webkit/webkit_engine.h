@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/gtk/engine.h"
-#include "shell/gtk/glib_handles.h"
+#include "shell/engine.h"
+#include "glib/glib_handles.h"
 #include "shell/webkit/webkit_bridge_scheme.h"
 #include "shell/webkit/webkit_sandbox_abort.h"
 

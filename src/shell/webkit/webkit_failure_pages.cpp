@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_failure_pages.h"
 
 #include "platform/fatal_exit.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/load_failure_pages.h"
 #include "shell/navigation_rules.h"
 #include "shell/webkit/webkit_load_error.h"

@@ -24,7 +24,7 @@
 
 #include "permissions/request_origin.h"
 #include "shell/failure_page.h"
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 #include "shell/load_failure_pages.h"
 #include "shell/retry_schedule.h"
 

@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_navigation_policy.h"
 
 #include "shell/bridge_protocol.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/webkit/webkit_drop_view.h"
 #include "shell/webkit/webkit_system_handler.h"
 

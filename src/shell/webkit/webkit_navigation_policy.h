@@ -14,7 +14,7 @@
 // once from the view, whose answer is dropped, and once more from the
 // browser.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 #include "shell/navigation_memory.h"
 #include "shell/webkit/webkit_other_site_bar.h"
 

@@ -7,7 +7,7 @@
 // comes back to the loop thread. An answer whose table is gone (the view or
 // the engine ended first) finds nothing and is dropped.
 
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 // that names the application and what it wants. Closing the dialog answers
 // nothing: the request is refused this time, and asked again next time.
 
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 #include "site_permissions/site_permission_rules.h"
 
 #include <functional>

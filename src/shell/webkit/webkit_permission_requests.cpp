@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_permission_requests.h"
 
 #include "platform/fatal_exit.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/translation.h"
 
 namespace tallygrove::shell {

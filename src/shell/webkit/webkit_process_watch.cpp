@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_process_watch.h"
 
 #include "platform/fatal_exit.h"
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/webkit/user_namespace_check.h"
 
 namespace tallygrove::shell {

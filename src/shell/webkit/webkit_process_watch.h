@@ -8,7 +8,7 @@
 // such pages) instead. A web process that stays
 // unresponsive for five seconds is ended, which reloads it.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 #include "shell/web_process_ends.h"
 #include "shell/webkit/webkit_failure_pages.h"
 

@@ -8,7 +8,7 @@
 // explains it and exits; any other cause ends the program as before. Can go
 // when the engine reports the failure as web-process-terminated.
 
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/gtk/engine.h"
-#include "shell/gtk/glib_handles.h"
+#include "shell/engine.h"
+#include "glib/glib_handles.h"
 
 #include <webkit2/webkit2.h>
 

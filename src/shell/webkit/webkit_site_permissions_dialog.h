@@ -6,7 +6,7 @@
 // again. Reached from the view's context menu ("Site Permissions…"), which
 // the permission question names.
 
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 #include "site_permissions/site_permission_memory.h"
 
 #include <gtk/gtk.h>

@@ -1,7 +1,7 @@
 #include "shell/webkit/webkit_system_handler.h"
 
 #include "platform/fatal_exit.h"
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 
 namespace tallygrove::shell {
 namespace {

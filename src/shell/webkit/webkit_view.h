@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/gtk/engine.h"
-#include "shell/gtk/glib_handles.h"
+#include "shell/engine.h"
+#include "glib/glib_handles.h"
 #include "shell/webkit/webkit_bridge_messages.h"
 #include "shell/webkit/webkit_bridge_scheme.h"
 #include "shell/webkit/webkit_navigation_policy.h"
@@ -28,8 +28,8 @@ public:
         ViewSettings const& settings, EngineFaultHandler on_fault, ViewBridge bridge);
     ~WebKitView() override;
 
-    // The view in the box that carries our bars under it.
-    GtkWidget* widget() override { return m_bars.top(); }
+    // The view in the box that carries our bars under it: a GtkWidget*.
+    NativeView native_view() override { return { m_bars.top() }; }
     void take_file_drags(FileDragHandler handler) override;
     void reload() override;
 

@@ -1,6 +1,6 @@
 #include "shell/webkit/webkit_zoom_lock.h"
 
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 
 namespace tallygrove::shell {
 namespace {

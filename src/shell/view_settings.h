@@ -3,7 +3,7 @@
 #include "base/result.h"
 #include "config/app_identity.h"
 #include "config/window_definition.h"
-#include "shell/gtk/engine.h"
+#include "shell/engine.h"
 
 namespace tallygrove::shell {
 

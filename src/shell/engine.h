@@ -1,8 +1,13 @@
 #pragma once
 
-// The boundary between the toolkit side of the shell and the browser engine.
-// The engine lives in a module loaded at run time, so that a machine without
-// the engine still reaches our own code and can tell the user.
+// The boundary between a backend and the browser engine, the same for every
+// engine: what a view is told (its settings and identity), what the engine
+// needs before its first view (the bridge), the faults it reports, the file
+// drags it hands over, and the view itself. The one piece that differs by
+// toolkit is the view's handle in the window, which only the backend that
+// made the engine reads. On Linux the engine lives in a module loaded at run
+// time, so that a machine without the engine still reaches our own code and
+// can tell the user.
 
 #include "base/result.h"
 #include "config/window_definition.h"
@@ -15,8 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-typedef struct _GtkWidget GtkWidget;
 
 namespace tallygrove::shell {
 
@@ -81,11 +84,17 @@ struct EngineFault {
 };
 using EngineFaultHandler = std::function<void(EngineFault const&)>;
 
+// The toolkit's handle of a view, as its backend puts it into a window: a
+// GtkWidget* on GTK. The view keeps what the handle points to alive for as
+// long as the view lives.
+struct NativeView {
+    void* handle { nullptr };
+};
+
 class EngineView {
 public:
     virtual ~EngineView() = default;
-    // The view's widget; the view keeps a reference for as long as it lives.
-    virtual GtkWidget* widget() = 0;
+    virtual NativeView native_view() = 0;
     // From now on a drag whose every item is a local file goes to the handler
     // and never reaches the engine; every other drag reaches the engine as
     // usual. The handler is called on the loop thread.

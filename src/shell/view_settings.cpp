@@ -1,4 +1,4 @@
-#include "shell/gtk/view_settings.h"
+#include "shell/view_settings.h"
 
 #include "platform/private_folder.h"
 #include "platform/user_folders.h"
