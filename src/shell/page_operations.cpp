@@ -177,4 +177,10 @@ std::size_t PageOperationRegistry::worker_count() const
     return m_workers.size();
 }
 
+std::size_t PageOperationRegistry::queued_count() const
+{
+    std::lock_guard guard(m_queue_lock);
+    return m_queue.size();
+}
+
 }

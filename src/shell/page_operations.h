@@ -92,6 +92,8 @@ public:
 
     // Counts for tests and diagnostics.
     std::size_t worker_count() const;
+    // Calls taken but not yet picked up by a worker.
+    std::size_t queued_count() const;
 
 private:
     struct Registered {

@@ -149,7 +149,13 @@ TEST(PageOperations, RunsNoMoreCallsAtOnceThanItHasWorkers)
     for (int call = 0; call < 8; ++call)
         registry.call("plugin:ns|wait", nullptr, answers.sink());
     gate.wait_for_waiting(2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Two calls in the gate and six still queued account for all eight: no
+    // third call can be running. A third worker would take one of the six,
+    // and the count would never come.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (registry.queued_count() != 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(registry.queued_count(), 6u);
     EXPECT_EQ(gate.peak(), 2);
     EXPECT_EQ(registry.worker_count(), 2u);
     gate.open();

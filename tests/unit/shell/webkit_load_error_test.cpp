@@ -87,27 +87,34 @@ TEST(LoadErrorReading, NoErrorAtAllIsShownAsUnshowable)
     EXPECT_EQ(read_load_error(nullptr, NetworkPresence::Available).kind, LoadErrorKind::Unshowable);
 }
 
+// Whatever the flags, the problems come in one fixed order (the page lists
+// them so), each flag names a problem of its own, and no flag names none.
 TEST(CertificateProblems, NamesEachFlagInAFixedOrder)
 {
-    auto flags = static_cast<GTlsCertificateFlags>(G_TLS_CERTIFICATE_EXPIRED | G_TLS_CERTIFICATE_UNKNOWN_CA
-        | G_TLS_CERTIFICATE_BAD_IDENTITY);
-    std::vector<CertificateProblem> expected { CertificateProblem::UnknownIssuer, CertificateProblem::WrongName,
-        CertificateProblem::Expired };
-    EXPECT_EQ(certificate_problems(flags), expected);
-}
-
-TEST(CertificateProblems, EveryFlagHasItsOwnProblem)
-{
-    std::vector<std::pair<GTlsCertificateFlags, CertificateProblem>> table {
-        { G_TLS_CERTIFICATE_UNKNOWN_CA, CertificateProblem::UnknownIssuer },
-        { G_TLS_CERTIFICATE_BAD_IDENTITY, CertificateProblem::WrongName },
-        { G_TLS_CERTIFICATE_NOT_ACTIVATED, CertificateProblem::NotYetValid },
-        { G_TLS_CERTIFICATE_EXPIRED, CertificateProblem::Expired },
-        { G_TLS_CERTIFICATE_REVOKED, CertificateProblem::Revoked },
-        { G_TLS_CERTIFICATE_INSECURE, CertificateProblem::Insecure },
-        { G_TLS_CERTIFICATE_GENERIC_ERROR, CertificateProblem::Other },
+    using enum CertificateProblem;
+    auto flags_of = [](std::initializer_list<GTlsCertificateFlags> flags) {
+        unsigned combined = 0;
+        for (auto flag : flags)
+            combined |= flag;
+        return static_cast<GTlsCertificateFlags>(combined);
     };
-    for (auto [flag, problem] : table)
-        EXPECT_EQ(certificate_problems(flag), std::vector<CertificateProblem> { problem }) << flag;
-    EXPECT_TRUE(certificate_problems(static_cast<GTlsCertificateFlags>(0)).empty());
+    struct Case {
+        char const* name;
+        GTlsCertificateFlags flags;
+        std::vector<CertificateProblem> problems;
+    };
+    std::vector<Case> cases {
+        { "three, given out of order",
+            flags_of({ G_TLS_CERTIFICATE_EXPIRED, G_TLS_CERTIFICATE_UNKNOWN_CA, G_TLS_CERTIFICATE_BAD_IDENTITY }),
+            { UnknownIssuer, WrongName, Expired } },
+        { "every flag GLib defines", G_TLS_CERTIFICATE_VALIDATE_ALL,
+            { UnknownIssuer, WrongName, NotYetValid, Expired, Revoked, Insecure, Other } },
+        { "not yet valid and revoked", flags_of({ G_TLS_CERTIFICATE_REVOKED, G_TLS_CERTIFICATE_NOT_ACTIVATED }),
+            { NotYetValid, Revoked } },
+        { "insecure alone", G_TLS_CERTIFICATE_INSECURE, { Insecure } },
+        { "a generic error alone", G_TLS_CERTIFICATE_GENERIC_ERROR, { Other } },
+        { "none", static_cast<GTlsCertificateFlags>(0), {} },
+    };
+    for (auto const& [name, flags, problems] : cases)
+        EXPECT_EQ(certificate_problems(flags), problems) << name;
 }
