@@ -3,6 +3,8 @@
 #include "shell/page_operations.h"
 #include "shell/window_module.h"
 
+#include "fake_window.h"
+
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
@@ -10,62 +12,17 @@
 using namespace tallygrove;
 using namespace tallygrove::shell;
 using Json = nlohmann::json;
+using placement::testing::FakeServices;
+using placement::testing::FakeWindow;
 
 namespace {
 
-class TitledWindow final : public ShellWindow {
-public:
-    explicit TitledWindow(std::string label)
-        : m_label(std::move(label))
-    {
-    }
-    std::string const& label() const override { return m_label; }
-    Result<PhysicalSize> inner_size() override { return PhysicalSize {}; }
-    Result<PhysicalPosition> outer_position() override { return PhysicalPosition {}; }
-    Result<bool> is_maximized() override { return maximized; }
-    Result<bool> is_minimized() override { return false; }
-    Result<bool> is_visible() override { return true; }
-    Result<bool> has_decorations() override { return true; }
-    Result<bool> is_fullscreen() override { return false; }
-    Result<void> set_decorations(Decorations) override { return {}; }
-    Result<void> set_outer_position(PhysicalPosition) override { return {}; }
-    Result<void> set_inner_size(PhysicalSize) override { return {}; }
-    Result<void> maximize() override { return {}; }
-    Result<void> set_fullscreen(Fullscreen) override { return {}; }
-    Result<void> show() override { return {}; }
-    Result<void> focus() override { return {}; }
-    Result<void> set_title(std::string const& text) override
-    {
-        title = text;
-        return {};
-    }
-    Result<void> toggle_maximize() override
-    {
-        maximized = !maximized;
-        return {};
-    }
-
-    std::string title;
-    bool maximized { false };
-
-private:
-    std::string m_label;
-};
-
-class TwoWindows final : public WindowServices {
-public:
-    Result<std::vector<MonitorBounds>> monitors() override { return std::vector<MonitorBounds> {}; }
-    std::vector<std::shared_ptr<ShellWindow>> open_windows() override { return { main, other }; }
-    std::shared_ptr<ShellWindow> window_by_label(std::string_view label) override
-    {
-        if (label == "main")
-            return main;
-        if (label == "other")
-            return other;
-        return nullptr;
-    }
-    std::shared_ptr<TitledWindow> main = std::make_shared<TitledWindow>("main");
-    std::shared_ptr<TitledWindow> other = std::make_shared<TitledWindow>("other");
+// The one fake window of the tests, two of them, for the page's calls to
+// act on the one that called.
+struct TwoWindows {
+    FakeServices services;
+    std::shared_ptr<FakeWindow> main = services.open("main");
+    std::shared_ptr<FakeWindow> other = services.open("other");
 };
 
 PageAnswer call(PageOperationRegistry& registry, std::string const& name, Json arguments, std::string const& window)
@@ -83,15 +40,15 @@ TEST(WindowModule, ActsOnTheCallingWindowOnly)
 {
     TwoWindows windows;
     PageOperationRegistry registry;
-    ASSERT_TRUE(register_window_module(registry, windows).ok());
+    ASSERT_TRUE(register_window_module(registry, windows.services).ok());
     ASSERT_TRUE(call(registry, "plugin:window|set_title", { { "title", "Other" } }, "other").ok());
-    EXPECT_EQ(windows.other->title, "Other");
-    EXPECT_EQ(windows.main->title, "");
+    EXPECT_EQ(windows.other->title(), "Other");
+    EXPECT_EQ(windows.main->title(), "");
     ASSERT_TRUE(call(registry, "plugin:window|internal_toggle_maximize", nullptr, "main").ok());
-    EXPECT_TRUE(windows.main->maximized);
-    EXPECT_FALSE(windows.other->maximized);
+    EXPECT_TRUE(windows.main->state().maximized);
+    EXPECT_FALSE(windows.other->state().maximized);
     ASSERT_TRUE(call(registry, "plugin:window|internal_toggle_maximize", nullptr, "main").ok());
-    EXPECT_FALSE(windows.main->maximized);
+    EXPECT_FALSE(windows.main->state().maximized);
     registry.shut_down();
 }
 
@@ -99,7 +56,7 @@ TEST(WindowModule, RefusesWhatItCannotDo)
 {
     TwoWindows windows;
     PageOperationRegistry registry;
-    ASSERT_TRUE(register_window_module(registry, windows).ok());
+    ASSERT_TRUE(register_window_module(registry, windows.services).ok());
     struct Row {
         std::string name;
         Json arguments;
@@ -118,7 +75,7 @@ TEST(WindowModule, RefusesWhatItCannotDo)
         ASSERT_FALSE(answer.ok()) << row.name;
         EXPECT_EQ(answer.error().message, row.text);
     }
-    EXPECT_EQ(windows.main->title, "");
+    EXPECT_EQ(windows.main->title(), "");
     registry.shut_down();
 }
 

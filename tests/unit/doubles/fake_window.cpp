@@ -165,6 +165,32 @@ void FakeWindow::fail_calls_named(std::string name)
     m_failing_name = std::move(name);
 }
 
+Result<void> FakeWindow::set_title(std::string const& title)
+{
+    auto failure = enter("set_title " + title);
+    if (!failure) {
+        std::lock_guard guard(m_state_lock);
+        m_title = title;
+    }
+    return done(failure);
+}
+
+Result<void> FakeWindow::toggle_maximize()
+{
+    auto failure = enter("toggle_maximize");
+    if (!failure) {
+        std::lock_guard guard(m_state_lock);
+        m_state.maximized = !m_state.maximized;
+    }
+    return done(failure);
+}
+
+std::string FakeWindow::title() const
+{
+    std::lock_guard guard(m_state_lock);
+    return m_title;
+}
+
 std::vector<std::string> FakeWindow::calls() const
 {
     std::lock_guard guard(m_state_lock);

@@ -50,6 +50,10 @@ public:
     Result<void> set_fullscreen(shell::Fullscreen) override;
     Result<void> show() override;
     Result<void> focus() override;
+    // What the page's window module asks for; moving by the pointer is
+    // refused, as by a window that has no pointer to move with.
+    Result<void> set_title(std::string const& title) override;
+    Result<void> toggle_maximize() override;
 
     // The session's side. What waits for the window to settle runs when
     // settle() or settle_before_going() is called.
@@ -71,6 +75,7 @@ public:
     std::vector<std::string> calls() const;
     void clear_calls();
     FakeWindowState state() const;
+    std::string title() const;
     void set_state(FakeWindowState state);
 
 private:
@@ -83,6 +88,7 @@ private:
     std::vector<std::string> m_calls;
     int m_failing_call { 0 };
     std::string m_failing_name;
+    std::string m_title;
     std::function<void(std::string const&)> m_listener;
     std::function<void()> m_on_settled;
 };
