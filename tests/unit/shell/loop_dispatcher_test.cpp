@@ -3,6 +3,8 @@
 
 #include "shell/gtk/loop_dispatcher.h"
 
+#include "loop_dispatcher_contract.h"
+
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -16,22 +18,6 @@ using namespace tallygrove::shell;
 namespace {
 
 constexpr auto deadline_after = std::chrono::seconds(10);
-
-// Runs the default main context on the test's thread until `done` is set.
-// At the deadline the test fails, and the dispatcher is closed so that a
-// caller still waiting comes back and its thread can be joined.
-void spin_until(std::atomic<bool> const& done, LoopDispatcher& dispatcher)
-{
-    auto deadline = std::chrono::steady_clock::now() + deadline_after;
-    while (!done) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "the loop did not get the call within the deadline";
-            dispatcher.close();
-            return;
-        }
-        g_main_context_iteration(nullptr, FALSE);
-    }
-}
 
 // Waits, without dispatching anything, until the default main context holds
 // a source ready to run: a call from another thread is then really queued.
@@ -48,69 +34,23 @@ void spin_until(std::atomic<bool> const& done, LoopDispatcher& dispatcher)
 
 }
 
-TEST(LoopDispatcher, RunsCallsFromTheLoopThreadDirectly)
-{
-    LoopDispatcher dispatcher;
-    auto result = dispatcher.call<int>([] { return Result<int>(7); });
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.value(), 7);
-}
+// GLib's default main context, turned on the test's thread as the shell's
+// loop turns it.
+struct GlibLoop {
+    static std::shared_ptr<LoopDispatcher> make() { return std::make_shared<LoopDispatcher>(); }
+    static bool pump_until(std::function<bool()> const& done)
+    {
+        auto deadline = std::chrono::steady_clock::now() + deadline_after;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        return true;
+    }
+};
 
-TEST(LoopDispatcher, CarriesCallsFromOtherThreadsToTheLoopThread)
-{
-    LoopDispatcher dispatcher;
-    auto loop_thread = std::this_thread::get_id();
-    std::atomic<bool> done { false };
-    std::thread::id ran_on;
-    Result<int> outcome = make_error("not run");
-    std::thread caller([&] {
-        outcome = dispatcher.call<int>([&] {
-            ran_on = std::this_thread::get_id();
-            return Result<int>(42);
-        });
-        done = true;
-    });
-    spin_until(done, dispatcher);
-    caller.join();
-    ASSERT_TRUE(outcome.ok()) << outcome.error().message;
-    EXPECT_EQ(outcome.value(), 42);
-    EXPECT_EQ(ran_on, loop_thread);
-}
-
-TEST(LoopDispatcher, PassesErrorsThrough)
-{
-    LoopDispatcher dispatcher;
-    std::atomic<bool> done { false };
-    Result<void> outcome;
-    std::thread caller([&] {
-        outcome = dispatcher.call<void>([] { return Result<void>(make_error("window is closed")); });
-        done = true;
-    });
-    spin_until(done, dispatcher);
-    caller.join();
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error().message, "window is closed");
-}
-
-TEST(LoopDispatcher, FailsAtOnceAfterTheLoopHasEnded)
-{
-    LoopDispatcher dispatcher;
-    dispatcher.close();
-    bool ran = false;
-    // No loop iterates here: a call that waited would hang the test.
-    auto outcome = std::async(std::launch::async, [&] {
-        return dispatcher.call<int>([&] {
-            ran = true;
-            return Result<int>(1);
-        });
-    }).get();
-    ASSERT_FALSE(outcome.ok());
-    // Refused before it was queued, not queued and then failed.
-    EXPECT_EQ(outcome.error().message, "the event loop is no longer running");
-    EXPECT_FALSE(ran);
-    // The loop thread itself is still served, for the exit notification.
-    EXPECT_TRUE(dispatcher.call<int>([] { return Result<int>(3); }).ok());
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Glib, LoopDispatcherContract, GlibLoop);
 
 TEST(LoopDispatcher, FailsCallsStillWaitingWhenTheLoopEnds)
 {

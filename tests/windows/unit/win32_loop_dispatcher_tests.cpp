@@ -1,5 +1,7 @@
 #include "shell/win32/win32_loop_dispatcher.h"
 
+#include "loop_dispatcher_contract.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,6 +34,25 @@ bool pump_until(std::function<bool()> const& done)
     return true;
 }
 
+// The message loop of the test's thread, turned as the shell's loop turns it.
+struct MessageLoop {
+    static std::shared_ptr<LoopDispatcher> make()
+    {
+        auto created = LoopDispatcher::create();
+        EXPECT_TRUE(created.ok()) << created.error().message;
+        return created.ok() ? std::move(created).value() : nullptr;
+    }
+    static bool pump_until(std::function<bool()> const& done) { return shell::pump_until(done); }
+};
+
+}
+}
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Win32, LoopDispatcherContract, tallygrove::shell::MessageLoop);
+
+namespace tallygrove::shell {
+namespace {
+
 class LoopDispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,80 +68,6 @@ protected:
     }
     std::shared_ptr<LoopDispatcher> dispatcher;
 };
-
-TEST_F(LoopDispatcherTest, ACallFromTheLoopThreadRunsAtOnceOnIt)
-{
-    auto caller = std::this_thread::get_id();
-    auto result = dispatcher->call<std::thread::id>([] { return Result<std::thread::id>(std::this_thread::get_id()); });
-    ASSERT_TRUE(result.ok());
-    EXPECT_EQ(result.value(), caller);
-}
-
-TEST_F(LoopDispatcherTest, ACallFromAnotherThreadRunsOnTheLoopThreadAndReturnsItsResult)
-{
-    auto loop = std::this_thread::get_id();
-    auto answer = std::async(std::launch::async, [&] {
-        EXPECT_FALSE(dispatcher->on_loop_thread());
-        return dispatcher->call<std::string>([&]() -> Result<std::string> {
-            return std::string(std::this_thread::get_id() == loop ? "loop" : "elsewhere");
-        });
-    });
-    ASSERT_TRUE(pump_until([&] { return answer.wait_for(0s) == std::future_status::ready; }));
-    auto result = answer.get();
-    ASSERT_TRUE(result.ok()) << result.error().message;
-    EXPECT_EQ(result.value(), "loop");
-}
-
-TEST_F(LoopDispatcherTest, AnErrorOfTheTaskReachesTheCaller)
-{
-    auto answer = std::async(std::launch::async, [&] {
-        return dispatcher->call<void>([]() -> Result<void> { return make_error("refused by the window"); });
-    });
-    ASSERT_TRUE(pump_until([&] { return answer.wait_for(0s) == std::future_status::ready; }));
-    auto result = answer.get();
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message, "refused by the window");
-}
-
-TEST_F(LoopDispatcherTest, ATaskThatThrowsFailsItsCallInsteadOfLeavingTheLoop)
-{
-    auto answer = std::async(std::launch::async, [&] {
-        return dispatcher->call<int>([]() -> Result<int> { throw std::runtime_error("broken"); });
-    });
-    ASSERT_TRUE(pump_until([&] { return answer.wait_for(0s) == std::future_status::ready; }));
-    auto result = answer.get();
-    ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.error().message.find("broken"), std::string::npos) << result.error().message;
-}
-
-TEST_F(LoopDispatcherTest, PostedTasksRunLaterInTheOrderTheyWerePosted)
-{
-    std::vector<int> ran;
-    ASSERT_TRUE(dispatcher->post_task([&] { ran.push_back(1); }));
-    ASSERT_TRUE(dispatcher->post_task([&] { ran.push_back(2); }));
-    // Posted from the loop thread, they wait for the loop's next turn.
-    EXPECT_TRUE(ran.empty());
-    std::thread other([&] { EXPECT_TRUE(dispatcher->post_task([&] { ran.push_back(3); })); });
-    other.join();
-    ASSERT_TRUE(pump_until([&] { return ran.size() == 3; }));
-    EXPECT_EQ(ran, (std::vector<int> { 1, 2, 3 }));
-}
-
-TEST_F(LoopDispatcherTest, AfterCloseOtherThreadsAreRefusedAtOnce)
-{
-    dispatcher->close();
-    std::atomic<bool> ran { false };
-    auto result = std::async(std::launch::async, [&] {
-        return dispatcher->call<void>([&]() -> Result<void> {
-            ran = true;
-            return {};
-        });
-    }).get();
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().message, "the event loop is no longer running");
-    EXPECT_FALSE(dispatcher->post_task([&] { ran = true; }));
-    EXPECT_FALSE(ran);
-}
 
 TEST_F(LoopDispatcherTest, CloseFailsTheCallsStillWaitingAndDropsTheirTasks)
 {
