@@ -1,0 +1,165 @@
+"""The installer's round trip under Wine: cpack makes it; a silent install puts the packaged files in
+the user's own programs folder, a Start-menu shortcut to the program and an uninstall entry in "Apps",
+all without administrator rights; the program starts through the shortcut and shows the view of the
+simulated runtime; a silent uninstall takes away everything the installer put there and leaves what
+the program made for the user, the profile and the window-state file."""
+
+import os
+import pathlib
+import re
+import subprocess
+import zipfile
+
+import pylnk
+import pytest
+
+from harness import processes
+from simulated_runtime_session import SimulatedRuntime, available
+from test_engine_program import close
+from wine_session import IDENTIFIER, SOURCE_DIR, STATE_FILE, WindowsProgram, is_main_window, windows_path
+
+pytestmark = pytest.mark.skipif(not available(), reason="this tree was built without the WebView2 SDK")
+
+BUILD_DIR = pathlib.Path(os.environ.get("TALLYGROVE_WINDOWS_BUILD_DIR", SOURCE_DIR / "build-windows"))
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tallygrove"
+VERSION = re.search(r'set\(TALLYGROVE_VERSION "([^"]+)"', (SOURCE_DIR / "CMakeLists.txt").read_text()).group(1)
+
+
+@pytest.fixture(scope="module")
+def packages(tmp_path_factory):
+    """The zip and the installer, made by one cpack run as a release would make them."""
+    folder = tmp_path_factory.mktemp("package")
+    subprocess.run(["cpack", "-B", str(folder)], cwd=BUILD_DIR, check=True, stdout=subprocess.DEVNULL)
+    [archive] = folder.glob("Tallygrove-*-windows-x64.zip")
+    [installer] = folder.glob("Tallygrove-*-windows-x64-setup.exe")
+    return archive, installer
+
+
+def packaged_files(archive):
+    """The zip's files below its top folder, with Windows' separators."""
+    with zipfile.ZipFile(archive) as package:
+        return {name.split("/", 1)[1].replace("/", "\\") for name in package.namelist() if not name.endswith("/")}
+
+
+def user_folder(wine):
+    return wine.roaming_folder().parent.parent
+
+
+def files_under(folder):
+    """Every file and folder below `folder`, as paths relative to it; Wine's temporary files left out."""
+    found = set()
+    for root, folders, files in os.walk(folder):
+        relative = pathlib.Path(root).relative_to(folder)
+        if relative.parts[:3] == ("AppData", "Local", "Temp"):
+            continue
+        found.update(str(relative / name) for name in folders + files)
+    return found
+
+
+def registry_values(wine, key):
+    """{name: (type, data)} of a key's values; None when the key does not exist."""
+    listed = wine.run("reg", "query", key, check=False)
+    if listed.returncode != 0:
+        return None
+    values = {}
+    for line in listed.stdout.splitlines():
+        match = re.match(r"^\s+(\S+)\s+(REG_\w+)\s+(.*?)\s*$", line)
+        if match:
+            values[match.group(1)] = (match.group(2), match.group(3))
+    return values
+
+
+def run_through_shortcut(wine, shortcut, runtime, tmp_path):
+    """Starts what the shortcut points at, as a click in the Start menu does, and closes its window."""
+    stderr = tmp_path / "stderr.txt"
+    program = WindowsProgram(processes.spawn(["wine", "start", "/wait", windows_path(shortcut)],
+                                             env=wine.env | runtime.env(), stderr=stderr), stderr)
+    wine.wait_window(is_main_window, "the main window", program=program)
+    runtime.wait_call("Navigate", program=program)
+    close(wine, program)
+    assert runtime.live_objects_at_end() == 0
+
+
+def test_install_run_and_uninstall_leave_only_the_users_files(wine, packages, tmp_path):
+    archive, installer = packages
+    home = user_folder(wine)
+    before = files_under(home)
+    programs_folder_was_there = (home / "AppData" / "Local" / "Programs").exists()
+    install_folder = home / "AppData" / "Local" / "Programs" / "Tallygrove"
+    shortcut = home / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Tallygrove.lnk"
+
+    # /S: silent, as a deployment tool runs it. Nothing asks for administrator rights under Wine
+    # either way; the manifest's level is checked below.
+    wine.run(windows_path(installer), "/S", timeout=120)
+    wine.wait_server()
+    installed = {str(path.relative_to(install_folder)).replace("/", "\\")
+                 for path in install_folder.rglob("*") if path.is_file()}
+    assert installed == packaged_files(archive) | {"Uninstall.exe"}
+    assert {"bin\\locale\\fr\\LC_MESSAGES\\tallygrove.mo", "bin\\locale\\de\\LC_MESSAGES\\tallygrove.mo"} <= installed
+    # The same bytes as the zip's (the program is stripped alike in both).
+    with zipfile.ZipFile(archive) as package:
+        for name in packaged_files(archive):
+            packed = package.read(f"{archive.stem}/" + name.replace("\\", "/"))
+            assert (install_folder / name.replace("\\", "/")).read_bytes() == packed, name
+
+    link = pylnk.file()
+    link.open(str(shortcut))
+    try:
+        assert link.local_path == wine_c_path(wine, install_folder / "bin" / "tallygrove.exe")
+    finally:
+        link.close()
+
+    values = registry_values(wine, UNINSTALL_KEY)
+    location = wine_c_path(wine, install_folder)
+    assert values == {
+        "DisplayName": ("REG_SZ", "Tallygrove"),
+        "DisplayVersion": ("REG_SZ", VERSION),
+        "Publisher": ("REG_SZ", "quorvex"),
+        "DisplayIcon": ("REG_SZ", location + "\\bin\\tallygrove.exe,0"),
+        "InstallLocation": ("REG_SZ", location),
+        "UninstallString": ("REG_SZ", f'"{location}\\Uninstall.exe"'),
+        "QuietUninstallString": ("REG_SZ", f'"{location}\\Uninstall.exe" /S'),
+        "NoModify": ("REG_DWORD", "0x1"),
+        "NoRepair": ("REG_DWORD", "0x1"),
+    }, values
+
+    # The program runs from the shortcut and makes the user's files.
+    run_through_shortcut(wine, shortcut, SimulatedRuntime(tmp_path / "simulation"), tmp_path)
+    profile = home / "AppData" / "Local" / IDENTIFIER
+    state_file = home / "AppData" / "Roaming" / IDENTIFIER / STATE_FILE
+    assert profile.is_dir() and state_file.is_file()
+    users_files = files_under(home) - before - files_under_install(home, install_folder, shortcut)
+
+    # The uninstaller "Apps" would run, silently; it runs on from a copy of itself in the temporary
+    # folder, so the prefix's server is waited for.
+    wine.run(location + "\\Uninstall.exe", "/S", timeout=120)
+    wine.wait_server()
+    assert not install_folder.exists()
+    if not programs_folder_was_there:
+        assert not install_folder.parent.exists(), "the per-user programs folder, made by the installer, stays"
+    assert not shortcut.exists()
+    assert registry_values(wine, UNINSTALL_KEY) is None
+    left = files_under(home) - before
+    assert left == users_files
+    assert profile.is_dir() and state_file.is_file()
+    users_own = (str(profile.relative_to(home)), str(state_file.parent.relative_to(home)))
+    assert all(path.startswith(users_own) for path in left), left
+
+
+def files_under_install(home, install_folder, shortcut):
+    """What the installer put under the user's folder, as paths relative to it."""
+    relative = {str(install_folder.parent.relative_to(home)), str(shortcut.relative_to(home))}
+    return relative | {str(path.relative_to(home)) for path in install_folder.parent.rglob("*")}
+
+
+def wine_c_path(wine, path):
+    """A path inside the prefix's drive C as Windows writes it."""
+    return "C:\\" + str(path.relative_to(wine.path / "drive_c")).replace("/", "\\")
+
+
+def test_the_installer_asks_for_no_administrator_rights(packages):
+    _, installer = packages
+    data = installer.read_bytes()
+    manifest = data[data.index(b"<assembly"):data.index(b"</assembly>")]
+    assert b'level="asInvoker"' in manifest, manifest
+    assert b"requireAdministrator" not in manifest and b"highestAvailable" not in manifest
