@@ -7,6 +7,7 @@ the program made for the user, the profile and the window-state file."""
 import os
 import pathlib
 import re
+import struct
 import subprocess
 import zipfile
 
@@ -15,8 +16,8 @@ import pytest
 
 from harness import processes
 from simulated_runtime_session import SimulatedRuntime, available
-from test_engine_program import close
-from wine_session import IDENTIFIER, SOURCE_DIR, STATE_FILE, WindowsProgram, is_main_window, windows_path
+from harness.waiting import wait_until
+from wine_session import IDENTIFIER, SOURCE_DIR, STATE_FILE, is_main_window, windows_path, x_window_of
 
 pytestmark = pytest.mark.skipif(not available(), reason="this tree was built without the WebView2 SDK")
 
@@ -41,16 +42,33 @@ def packaged_files(archive):
         return {name.split("/", 1)[1].replace("/", "\\") for name in package.namelist() if not name.endswith("/")}
 
 
+def without_time_stamp(data):
+    """A PE file's bytes with the link time of its file header and the checksum that covers it
+    zeroed; other files as they are."""
+    if not data.startswith(b"MZ"):
+        return data
+    header, = struct.unpack_from("<I", data, 0x3C)
+    stamped = bytearray(data)
+    for field in (header + 8, header + 24 + 64):
+        stamped[field:field + 4] = bytes(4)
+    return bytes(stamped)
+
+
 def user_folder(wine):
     return wine.roaming_folder().parent.parent
 
 
+# The user's temporary folders (Wine 8 sets TEMP to the one at the top). The uninstaller runs from a
+# copy of itself there, which Windows deletes at the next restart, as NSIS asks it to.
+TEMPORARY_FOLDERS = {("Temp",), ("AppData", "Local", "Temp")}
+
+
 def files_under(folder):
-    """Every file and folder below `folder`, as paths relative to it; Wine's temporary files left out."""
+    """Every file and folder below `folder`, as paths relative to it; the temporary folders left out."""
     found = set()
     for root, folders, files in os.walk(folder):
         relative = pathlib.Path(root).relative_to(folder)
-        if relative.parts[:3] == ("AppData", "Local", "Temp"):
+        if relative.parts[:1] in TEMPORARY_FOLDERS or relative.parts[:3] in TEMPORARY_FOLDERS:
             continue
         found.update(str(relative / name) for name in folders + files)
     return found
@@ -70,14 +88,17 @@ def registry_values(wine, key):
 
 
 def run_through_shortcut(wine, shortcut, runtime, tmp_path):
-    """Starts what the shortcut points at, as a click in the Start menu does, and closes its window."""
-    stderr = tmp_path / "stderr.txt"
-    program = WindowsProgram(processes.spawn(["wine", "start", "/wait", windows_path(shortcut)],
-                                             env=wine.env | runtime.env(), stderr=stderr), stderr)
-    wine.wait_window(is_main_window, "the main window", program=program)
-    runtime.wait_call("Navigate", program=program)
-    close(wine, program)
-    assert runtime.live_objects_at_end() == 0
+    """Starts what the shortcut points at, as a click in the Start menu does, and closes its window.
+    `start` hands the shortcut to the shell and returns; the program's own end shows in the
+    simulation's count of live objects, written as its last object goes."""
+    launcher = processes.spawn(["wine", "start", wine_c_path(wine, shortcut)], env=wine.env | runtime.env(),
+                               stderr=tmp_path / "start-stderr.txt")
+    assert launcher.wait(30) == 0
+    wine.wait_window(is_main_window, "the main window started through the shortcut")
+    runtime.wait_call("Navigate")
+    wine.display.run("wmctrl", "-i", "-c", hex(x_window_of(wine.display, "Tallygrove")))
+    wait_until(lambda: runtime.live_objects_at_end() == 0, 30, describe=lambda: runtime.calls()[-5:])
+    wine.wait_server()
 
 
 def test_install_run_and_uninstall_leave_only_the_users_files(wine, packages, tmp_path):
@@ -96,11 +117,12 @@ def test_install_run_and_uninstall_leave_only_the_users_files(wine, packages, tm
                  for path in install_folder.rglob("*") if path.is_file()}
     assert installed == packaged_files(archive) | {"Uninstall.exe"}
     assert {"bin\\locale\\fr\\LC_MESSAGES\\tallygrove.mo", "bin\\locale\\de\\LC_MESSAGES\\tallygrove.mo"} <= installed
-    # The same bytes as the zip's (the program is stripped alike in both).
+    # The same bytes as the zip's; each package strips the program afresh, which stamps its time.
     with zipfile.ZipFile(archive) as package:
         for name in packaged_files(archive):
             packed = package.read(f"{archive.stem}/" + name.replace("\\", "/"))
-            assert (install_folder / name.replace("\\", "/")).read_bytes() == packed, name
+            unpacked = (install_folder / name.replace("\\", "/")).read_bytes()
+            assert without_time_stamp(unpacked) == without_time_stamp(packed), name
 
     link = pylnk.file()
     link.open(str(shortcut))
