@@ -116,6 +116,10 @@ Result<MessageCatalog> MessageCatalog::read(std::string_view bytes)
 
     MessageCatalog result;
     std::optional<std::string> charset;
+    // msgfmt writes each string once, after the tables. Strings that share
+    // bytes would let a small file make the reader copy and check the same
+    // bytes over and over, so all of them together must fit in the file.
+    std::uint64_t string_bytes = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         auto original = catalog.string_at(originals + i * table_entry_size, "original");
         if (!original)
@@ -123,6 +127,9 @@ Result<MessageCatalog> MessageCatalog::read(std::string_view bytes)
         auto translation = catalog.string_at(translations + i * table_entry_size, "translation");
         if (!translation)
             return translation.error();
+        string_bytes += original.value().size() + translation.value().size() + 2;
+        if (string_bytes > bytes.size())
+            return make_error("the catalog's strings overlap");
         if (!is_utf8(translation.value()) || !is_utf8(original.value()))
             return make_error("an entry of the catalog is not UTF-8");
         auto english = singular(original.value());

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstring>
 
 using namespace tallygrove::catalogs;
 using namespace tallygrove::catalogs::testing;
@@ -26,6 +25,20 @@ std::string compiled_catalog(std::string const& language)
 std::string with_word(std::string bytes, std::size_t at, std::uint32_t value)
 {
     put_word(bytes, at, value, ByteOrder::Little);
+    return bytes;
+}
+
+// Every translation row points at the first word's long translation: a
+// small file that would have the reader copy and check it many times over.
+std::string rows_sharing_one_string()
+{
+    CatalogLayout layout { { { "", utf8_header }, { "A", std::string(200, 'x') } } };
+    for (char name = 'B'; name <= 'H'; ++name)
+        layout.entries.emplace_back(std::string(1, name), "y");
+    auto bytes = catalog_bytes(layout);
+    std::size_t const translation_rows = 28 + 8 * layout.entries.size();
+    for (std::size_t row = 2; row < layout.entries.size(); ++row)
+        bytes.replace(translation_rows + 8 * row, 8, bytes, translation_rows + 8, 8);
     return bytes;
 }
 
@@ -146,6 +159,7 @@ TEST(MessageCatalog, RefusesHostileCatalogsWhole)
         { "string length outside", with_word(valid, first_row, 0xffffffff), "lies outside the file" },
         { "translation length outside", with_word(valid, translation_rows + 8, 0x7fffffff), "lies outside" },
         { "a string without its NUL", without_nul, "no closing NUL" },
+        { "rows that share one string", rows_sharing_one_string(), "strings overlap" },
         { "the other byte order's magic with this order's numbers",
             with_word(big_endian, 0, 0x950412de), "" },
         { "no header", catalog_bytes({ { { "Camera", "Caméra" } } }), "no header entry" },
