@@ -87,6 +87,36 @@ def registry_values(wine, key):
     return values
 
 
+def check_installed_files(install_folder, archive):
+    """The zip's files and the uninstaller, nothing else, with the zip's bytes; each package strips the
+    program afresh, which stamps its time."""
+    installed = {str(path.relative_to(install_folder)).replace("/", "\\")
+                 for path in install_folder.rglob("*") if path.is_file()}
+    assert installed == packaged_files(archive) | {"Uninstall.exe"}
+    assert {"bin\\locale\\fr\\LC_MESSAGES\\tallygrove.mo", "bin\\locale\\de\\LC_MESSAGES\\tallygrove.mo"} <= installed
+    with zipfile.ZipFile(archive) as package:
+        for name in packaged_files(archive):
+            packed = package.read(f"{archive.stem}/" + name.replace("\\", "/"))
+            unpacked = (install_folder / name.replace("\\", "/")).read_bytes()
+            assert without_time_stamp(unpacked) == without_time_stamp(packed), name
+
+
+def check_uninstall_entry(wine, location):
+    """The entry that "Apps" lists, per user, with what it shows and how it removes the program."""
+    values = registry_values(wine, UNINSTALL_KEY)
+    assert values == {
+        "DisplayName": ("REG_SZ", "Tallygrove"),
+        "DisplayVersion": ("REG_SZ", VERSION),
+        "Publisher": ("REG_SZ", "quorvex"),
+        "DisplayIcon": ("REG_SZ", location + "\\bin\\tallygrove.exe,0"),
+        "InstallLocation": ("REG_SZ", location),
+        "UninstallString": ("REG_SZ", f'"{location}\\Uninstall.exe"'),
+        "QuietUninstallString": ("REG_SZ", f'"{location}\\Uninstall.exe" /S'),
+        "NoModify": ("REG_DWORD", "0x1"),
+        "NoRepair": ("REG_DWORD", "0x1"),
+    }, values
+
+
 def run_through_shortcut(wine, shortcut, runtime, tmp_path):
     """Starts what the shortcut points at, as a click in the Start menu does, and closes its window.
     `start` hands the shortcut to the shell and returns; the program's own end shows in the
@@ -113,16 +143,7 @@ def test_install_run_and_uninstall_leave_only_the_users_files(wine, packages, tm
     # either way; the manifest's level is checked below.
     wine.run(windows_path(installer), "/S", timeout=120)
     wine.wait_server()
-    installed = {str(path.relative_to(install_folder)).replace("/", "\\")
-                 for path in install_folder.rglob("*") if path.is_file()}
-    assert installed == packaged_files(archive) | {"Uninstall.exe"}
-    assert {"bin\\locale\\fr\\LC_MESSAGES\\tallygrove.mo", "bin\\locale\\de\\LC_MESSAGES\\tallygrove.mo"} <= installed
-    # The same bytes as the zip's; each package strips the program afresh, which stamps its time.
-    with zipfile.ZipFile(archive) as package:
-        for name in packaged_files(archive):
-            packed = package.read(f"{archive.stem}/" + name.replace("\\", "/"))
-            unpacked = (install_folder / name.replace("\\", "/")).read_bytes()
-            assert without_time_stamp(unpacked) == without_time_stamp(packed), name
+    check_installed_files(install_folder, archive)
 
     link = pylnk.file()
     link.open(str(shortcut))
@@ -131,19 +152,8 @@ def test_install_run_and_uninstall_leave_only_the_users_files(wine, packages, tm
     finally:
         link.close()
 
-    values = registry_values(wine, UNINSTALL_KEY)
     location = wine_c_path(wine, install_folder)
-    assert values == {
-        "DisplayName": ("REG_SZ", "Tallygrove"),
-        "DisplayVersion": ("REG_SZ", VERSION),
-        "Publisher": ("REG_SZ", "quorvex"),
-        "DisplayIcon": ("REG_SZ", location + "\\bin\\tallygrove.exe,0"),
-        "InstallLocation": ("REG_SZ", location),
-        "UninstallString": ("REG_SZ", f'"{location}\\Uninstall.exe"'),
-        "QuietUninstallString": ("REG_SZ", f'"{location}\\Uninstall.exe" /S'),
-        "NoModify": ("REG_DWORD", "0x1"),
-        "NoRepair": ("REG_DWORD", "0x1"),
-    }, values
+    check_uninstall_entry(wine, location)
 
     # The program runs from the shortcut and makes the user's files.
     run_through_shortcut(wine, shortcut, SimulatedRuntime(tmp_path / "simulation"), tmp_path)
