@@ -11,18 +11,15 @@ The stand-in serves its keyboard page at / for this whole module, and the same s
 port: that is "the other site" (another origin of the same host).
 """
 
-import json
-import subprocess
 from pathlib import Path
 
 import pytest
 
-from harness import accessibility, default_browser, processes
+from harness import accessibility, bus_services, default_browser
 from harness.standin import event_is, running_standin
 from harness.waiting import wait_until
 
 FILE_MANAGER = Path(__file__).resolve().parent / "harness" / "file_manager.py"
-FOLDER_NAME = "Fetched"
 SAVED = "saved.txt"
 # Long enough for a key to reach the page and the page to report where its focus went.
 STOP_TIMEOUT = 10
@@ -33,14 +30,6 @@ def standin(build_config, tmp_path_factory):
     options = ("--root-page", "keyboard.html", "--extra-port", str(build_config.app_port + 1))
     with running_standin(build_config, tmp_path_factory.mktemp("standin"), options=options) as started:
         yield started
-
-
-@pytest.fixture
-def download_folder(profile):
-    (profile.config_home / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="$HOME/{FOLDER_NAME}"\n')
-    folder = profile.home / FOLDER_NAME
-    folder.mkdir()
-    return folder
 
 
 @pytest.fixture
@@ -81,7 +70,7 @@ class Session:
     def save_a_file(self, download_folder, href):
         self.key("s", page_hears=href)
         wait_until(lambda: (download_folder / SAVED).is_file(), 30,
-                   describe=lambda: f"{SAVED} in {FOLDER_NAME}; {self.program.diagnostics()}")
+                   describe=lambda: f"{SAVED} in {download_folder.name}; {self.program.diagnostics()}")
         wait_until(lambda: "Show in Folder" in accessibility.buttons(self.display, self.program), 15,
                    describe=lambda: f"the download bar; {self.program.diagnostics()}")
 
@@ -183,24 +172,9 @@ def test_back_to_tallygrove_leaves_the_keyboard_in_the_page(display, standin, la
 
 @pytest.fixture
 def file_manager(display, tmp_path):
-    """The desktop's file manager, on the test's own session bus; gives its log's lines."""
-    log_path = tmp_path / "file-manager.jsonl"
-    process = processes.spawn(["/usr/bin/python3", FILE_MANAGER, log_path],
-                              env=processes.base_environment() | display.env, stdout=subprocess.PIPE,
-                              stderr=tmp_path / "file-manager.stderr.txt")
-    try:
-        ready = processes.read_line(process, 15)
-        assert ready == "ready", (ready, (tmp_path / "file-manager.stderr.txt").read_text())
-
-        def calls():
-            try:
-                return [json.loads(line) for line in log_path.read_text().splitlines() if line]
-            except FileNotFoundError:
-                return []
-        yield calls
-    finally:
-        processes.stop(process)
-        process.stdout.close()
+    """The desktop's file manager, on the test's own session bus; gives the calls it got so far."""
+    with bus_services.running_service(FILE_MANAGER, display, tmp_path, "file-manager.jsonl") as log_path:
+        yield lambda: bus_services.read_lines(log_path)
 
 
 def test_show_in_folder_asks_the_file_manager_to_select_the_file(
