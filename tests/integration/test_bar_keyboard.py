@@ -170,6 +170,19 @@ def test_back_to_tallygrove_leaves_the_keyboard_in_the_page(display, standin, la
     session.tab_through("Tab", ["page:first"])
 
 
+@pytest.mark.parametrize("key", ["Escape", "Return"])
+def test_closing_the_download_bar_from_the_keyboard_leaves_the_keyboard_in_the_page(
+        display, standin, launch, build_config, screen_reader, download_folder, key):
+    session = start(launch, build_config, standin, display)
+    session.save_a_file(download_folder, standin.url)
+    session.tab_through("shift+Tab", ["page:last", "page:first", "Close"])
+    session.key(key)
+    wait_until(lambda: "Close" not in accessibility.buttons(display, session.program), 10,
+               describe="the download bar to close")
+    session.key("x", page_hears=standin.url)
+    session.tab_through("Tab", ["page:first"])
+
+
 @pytest.fixture
 def file_manager(display, tmp_path):
     """The desktop's file manager, on the test's own session bus; gives the calls it got so far."""

@@ -90,9 +90,15 @@ void ViewBars::hide(BarSlot slot)
     auto*& bar = m_bars[index(slot)];
     if (bar == nullptr)
         return;
+    auto* window = gtk_widget_get_toplevel(bar);
+    auto* focus = GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
+    bool keyboard_in_bar = focus != nullptr && gtk_widget_is_ancestor(focus, bar);
     gtk_container_remove(GTK_CONTAINER(m_column), bar);
     g_object_unref(bar);
     bar = nullptr;
+    // A bar closed from the keyboard leaves it in the page, not nowhere.
+    if (keyboard_in_bar)
+        gtk_widget_grab_focus(m_view);
 }
 
 // Every bar: its message, its actions, then the closing column. The actions
@@ -155,10 +161,11 @@ bool ViewBars::move_tab(GdkEventKey* event)
     bool the_view_had_it = key_press_of(event) == m_view_key;
     if (focus == m_view) {
         // The page let the Tab go and the focus came round to the view: the
-        // page starts again from its first (or last) element. Once, so that a
-        // page with nothing to focus keeps the focus as it is.
-        if (the_view_had_it && key_press_of(event) != m_resent_key)
-            tab_into_page(event);
+        // page starts again from its first (or last) element. Once: a page
+        // that lets it go again has nothing to focus, and GTK goes on.
+        if (!the_view_had_it || key_press_of(event) == m_resent_key)
+            return false;
+        tab_into_page(event);
         return true;
     }
     if (focus == nullptr || !gtk_widget_is_ancestor(focus, m_column))
