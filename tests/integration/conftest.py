@@ -102,6 +102,16 @@ def profile(make_profile):
 
 
 @pytest.fixture
+def download_folder(profile):
+    """The folder the profile's desktop names for downloads (user-dirs.dirs), not the ~/Downloads
+    that GLib would guess."""
+    (profile.config_home / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Fetched"\n')
+    folder = profile.home / "Fetched"
+    folder.mkdir()
+    return folder
+
+
+@pytest.fixture
 def launch(display, profile, tmp_path):
     """Returns launch(binary, *args, env=None, profile=profile, cwd=None) -> Program on the test's
     display.

@@ -12,7 +12,6 @@ from harness.processes import proc_stat
 from harness.standin import event_is
 from harness.waiting import wait_until
 
-FOLDER_NAME = "Fetched"
 # The stand-in's bytes: the mark and a newline, repeated to the size asked for.
 DEFAULT_SIZE = 65536
 
@@ -20,15 +19,6 @@ DEFAULT_SIZE = 65536
 def body(mark, size=DEFAULT_SIZE):
     line = (mark + "\n").encode()
     return (line * (size // len(line) + 1))[:size]
-
-
-@pytest.fixture
-def download_folder(profile):
-    """The folder the desktop names for downloads, not the ~/Downloads that GLib would guess."""
-    (profile.config_home / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="$HOME/{FOLDER_NAME}"\n')
-    folder = profile.home / FOLDER_NAME
-    folder.mkdir()
-    return folder
 
 
 def names_in(folder):

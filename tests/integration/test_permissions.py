@@ -4,12 +4,11 @@ restart. Any other origin in the view is refused without a question, and so is a
 origin inside the application's page."""
 
 import json
-import subprocess
 from pathlib import Path
 
 import pytest
 
-from harness import processes
+from harness import bus_services
 from harness.standin import event_is
 from harness.waiting import wait_until
 from harness.window_state import IDENTIFIER
@@ -23,10 +22,7 @@ class NotificationServer:
         self.log_path = log_path
 
     def notifications(self):
-        try:
-            return [json.loads(line) for line in self.log_path.read_text().splitlines() if line]
-        except FileNotFoundError:
-            return []
+        return bus_services.read_lines(self.log_path)
 
     def wait_for(self, summary, count=1, context=None):
         wait_until(lambda: len([n for n in self.notifications() if n["summary"] == summary]) >= count, 30,
@@ -37,17 +33,8 @@ class NotificationServer:
 @pytest.fixture
 def notification_server(display, tmp_path):
     """The desktop's notification service, on the test's own session bus."""
-    log_path = tmp_path / "notifications.jsonl"
-    process = processes.spawn(["/usr/bin/python3", SERVER, log_path],
-                              env=processes.base_environment() | display.env, stdout=subprocess.PIPE,
-                              stderr=tmp_path / "notification-server.stderr.txt")
-    try:
-        ready = processes.read_line(process, 15)
-        assert ready == "ready", (ready, (tmp_path / "notification-server.stderr.txt").read_text())
+    with bus_services.running_service(SERVER, display, tmp_path, "notifications.jsonl") as log_path:
         yield NotificationServer(log_path)
-    finally:
-        processes.stop(process)
-        process.stdout.close()
 
 
 def windows_named(display, name):

@@ -93,6 +93,8 @@ def test_the_manifest_is_the_334_byte_file(executable):
 
 BUILD_DIR = pathlib.Path(os.environ.get("TALLYGROVE_WINDOWS_BUILD_DIR", SOURCE_DIR / "build-windows"))
 LOADER = "WebView2Loader.dll"
+# Our words in French and German, beside the program as the program looks for them.
+CATALOGS = [f"locale/{language}/LC_MESSAGES/tallygrove.mo" for language in ("de", "fr")]
 with_the_view = pytest.mark.skipif(not (PROGRAMS / LOADER).is_file(), reason="this tree has no WebView2 view")
 
 
@@ -115,19 +117,21 @@ def test_the_build_tree_has_the_loader_beside_the_program():
 
 
 @with_the_view
-def test_the_install_and_the_zip_have_the_loader_its_licence_and_a_readme(tmp_path):
+def test_the_install_and_the_zip_have_the_loader_its_licence_the_catalogs_and_a_readme(tmp_path):
     subprocess.run(["cmake", "--install", str(BUILD_DIR), "--prefix", str(tmp_path / "installed")], check=True,
                    stdout=subprocess.DEVNULL)
     installed = tmp_path / "installed" / "bin"
     check_loader_beside_program(installed)
     assert sorted(path.name for path in installed.iterdir()) == [
-        "README.txt", "WebView2-LICENSE.txt", LOADER, "tallygrove.exe"]
+        "README.txt", "WebView2-LICENSE.txt", LOADER, "locale", "tallygrove.exe"]
+    assert sorted(str(path.relative_to(installed)) for path in (installed / "locale").rglob("*.mo")) == CATALOGS
     assert "Redistribution and use in source and binary forms" in (installed / "WebView2-LICENSE.txt").read_text()
     subprocess.run(["cpack", "-B", str(tmp_path / "package")], cwd=BUILD_DIR, check=True, stdout=subprocess.DEVNULL)
     [archive] = (tmp_path / "package").glob("Tallygrove-*-windows-x64.zip")
     unpacked = tmp_path / "unpacked"
     with zipfile.ZipFile(archive) as package:
         assert sorted(name for name in package.namelist() if not name.endswith("/")) == sorted(
-            f"{archive.stem}/bin/{name}" for name in ("README.txt", "WebView2-LICENSE.txt", LOADER, "tallygrove.exe"))
+            f"{archive.stem}/bin/{name}"
+            for name in ("README.txt", "WebView2-LICENSE.txt", LOADER, "tallygrove.exe", *CATALOGS))
         package.extractall(unpacked)
     check_loader_beside_program(unpacked / archive.stem / "bin")

@@ -149,7 +149,7 @@ void on_response(GtkInfoBar* bar, int response, gpointer data)
             show_in_folder(GTK_WIDGET(bar));
             return;
         }
-        // Dismissed: its close button, or Escape.
+        // Dismissed: × or Escape.
         static_cast<ViewBars*>(data)->hide(BarSlot::Downloads);
     });
 }
@@ -162,7 +162,6 @@ void show_download_bar(ViewBars& bars, DownloadNews const& news)
     auto* info = GTK_INFO_BAR(bar);
     gtk_info_bar_set_message_type(info,
         news.stage == DownloadStage::Failed ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO);
-    gtk_info_bar_set_show_close_button(info, TRUE);
     auto* label = gtk_label_new(message_of(news).c_str());
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
@@ -173,7 +172,7 @@ void show_download_bar(ViewBars& bars, DownloadNews const& news)
         g_object_set_data_full(G_OBJECT(bar), file_key, g_strdup((news.folder / news.name).c_str()), g_free);
     }
     g_signal_connect(bar, "response", G_CALLBACK(on_response), &bars);
-    bars.show(BarSlot::Downloads, bar);
+    bars.show(BarSlot::Downloads, bar, BarClosing::ByTheUser);
     if (news.stage == DownloadStage::Finished)
         hide_later(bars, bar);
 }

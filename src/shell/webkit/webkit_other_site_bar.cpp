@@ -36,7 +36,7 @@ void OtherSiteBar::show_site(std::string const& site, std::string const& address
     if (site.empty())
         m_bars.hide(BarSlot::OtherSite);
     else
-        m_bars.show(BarSlot::OtherSite, make_bar(site));
+        m_bars.show(BarSlot::OtherSite, make_bar(site), BarClosing::NotByTheUser);
 }
 
 GtkWidget* OtherSiteBar::make_bar(std::string const& site)

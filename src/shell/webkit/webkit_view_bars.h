@@ -8,6 +8,16 @@
 // drop reports is still the window's own. One owner for every bar, so that
 // two never fight for room: each kind has its slot, and a slot holds one bar
 // at a time.
+//
+// The owner also keeps the bars in line and in the keyboard's way round:
+// every bar ends in the same column (× where the user may close it, room for
+// one where not), and every action button has the width of the widest, so
+// stacked bars' buttons stand in columns. Tab goes from the page's last
+// element to the bars' buttons and from the last button back to the page's
+// first element (Shift+Tab the other way), never to the view itself with
+// nothing in it focused.
+
+#include "shell/gtk/glib_handles.h"
 
 #include <array>
 #include <gtk/gtk.h>
@@ -21,6 +31,13 @@ enum class BarSlot {
     Downloads,
 };
 
+enum class BarClosing {
+    // × and Escape close the bar; it answers GTK_RESPONSE_CANCEL.
+    ByTheUser,
+    // The bar goes only when what it tells of is over.
+    NotByTheUser,
+};
+
 class ViewBars {
 public:
     // Wraps `view`, which must not have a parent yet.
@@ -32,18 +49,41 @@ public:
     // The widget that goes where the view would have gone.
     GtkWidget* top() const { return m_top; }
 
-    // Puts `bar` in `slot` in place of what was there; takes a reference.
-    void show(BarSlot slot, GtkWidget* bar);
+    // Puts `bar`, a GtkInfoBar with its action buttons, in `slot` in place of
+    // what was there; takes a reference.
+    void show(BarSlot slot, GtkWidget* bar, BarClosing closing);
     void hide(BarSlot slot);
     // Hides `bar` if it is still the one in `slot`.
     void hide_bar(BarSlot slot, GtkWidget* bar);
 
 private:
-    static constexpr std::size_t index(BarSlot slot) { return static_cast<std::size_t>(slot); }
+    // One key press, as the view saw it and as it may come back.
+    struct KeyPress {
+        guint32 time { 0 };
+        guint keyval { 0 };
+        guint16 keycode { 0 };
+        bool operator==(KeyPress const&) const = default;
+    };
 
+    static constexpr std::size_t index(BarSlot slot) { return static_cast<std::size_t>(slot); }
+    static KeyPress key_press_of(GdkEventKey const* event);
+    static gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean on_key_passed_up(GtkWidget*, GdkEventKey* event, gpointer self);
+
+    void line_up(GtkInfoBar* bar, BarClosing closing);
+    bool move_tab(GdkEventKey* event);
+    void tab_into_page(GdkEventKey* event);
+
+    GtkWidget* m_view;
     GtkWidget* m_top;
     GtkWidget* m_column;
     std::array<GtkWidget*, 2> m_bars {};
+    GObjectHandle<GtkSizeGroup> m_action_widths;
+    GObjectHandle<GtkSizeGroup> m_closing_widths;
+    gulong m_view_key_handler { 0 };
+    gulong m_top_key_handler { 0 };
+    KeyPress m_view_key;
+    KeyPress m_resent_key;
 };
 
 }

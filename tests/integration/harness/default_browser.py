@@ -31,11 +31,12 @@ class Recorder:
                                     + (f"\n{context()}" if context else ""))
 
 
-def install(profile, record_path, schemes=SCHEMES):
-    """Makes the recorder the profile's handler of each scheme; returns a Recorder."""
+def install(profile, record_path, schemes=SCHEMES, mime_types=()):
+    """Makes the recorder the profile's handler of each scheme and each file type; returns a
+    Recorder."""
     applications = profile.data_home / "applications"
     applications.mkdir(parents=True, exist_ok=True)
-    mime_types = [f"x-scheme-handler/{scheme}" for scheme in schemes]
+    mime_types = [f"x-scheme-handler/{scheme}" for scheme in schemes] + list(mime_types)
     (applications / DESKTOP_ID).write_text(
         "[Desktop Entry]\n"
         "Type=Application\n"

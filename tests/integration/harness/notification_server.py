@@ -9,8 +9,10 @@ import sys
 
 import gi
 
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from bus_services import serve
+
+gi.require_version("GLib", "2.0")
+from gi.repository import GLib  # noqa: E402
 
 NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -38,9 +40,8 @@ INTERFACE = """
 def main():
     log = open(sys.argv[1], "a", encoding="utf-8")
     ids = itertools.count(1)
-    loop = GLib.MainLoop()
 
-    def on_call(connection, sender, path, interface, method, parameters, invocation):
+    def on_call(method, parameters, invocation):
         if method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
         elif method == "GetServerInformation":
@@ -56,20 +57,7 @@ def main():
             log.flush()
             invocation.return_value(GLib.Variant("(u)", (number,)))
 
-    def on_bus(connection, name):
-        info = Gio.DBusNodeInfo.new_for_xml(INTERFACE)
-        connection.register_object(PATH, info.interfaces[0], on_call, None, None)
-
-    def on_name(connection, name):
-        print("ready", flush=True)
-
-    def on_lost(connection, name):
-        print(f"could not own {name}", file=sys.stderr, flush=True)
-        loop.quit()
-
-    Gio.bus_own_name(Gio.BusType.SESSION, NAME, Gio.BusNameOwnerFlags.NONE, on_bus, on_name, on_lost)
-    loop.run()
-    return 1
+    return serve(NAME, PATH, INTERFACE, on_call)
 
 
 if __name__ == "__main__":
