@@ -1,6 +1,6 @@
 #include "shell/webkit/webkit_view_bars.h"
 
-#include "shell/gtk/gtk_callback_guard.h"
+#include "glib/glib_callback_guard.h"
 #include "shell/translation.h"
 
 #include <atk/atk.h>

@@ -17,7 +17,7 @@
 // first element (Shift+Tab the other way), never to the view itself with
 // nothing in it focused.
 
-#include "shell/gtk/glib_handles.h"
+#include "glib/glib_handles.h"
 
 #include <array>
 #include <gtk/gtk.h>
