@@ -9,6 +9,7 @@ flags, or NewWindowRequested), each with its outcome:
   view     the application's own page loads in the view, without a bar.
 A "nothing" is proven against a later "browser": the recorder receives the later address alone."""
 
+import gettext
 import json
 import pathlib
 
@@ -18,7 +19,7 @@ from harness.waiting import wait_until
 
 from simulated_runtime_session import APP, SimulatedRuntime, available
 from test_engine_program import close
-from wine_session import TOOLS, is_main_window, windows_path
+from wine_session import PROGRAMS, TOOLS, is_main_window, windows_path
 
 pytestmark = pytest.mark.skipif(not available(), reason="this tree was built without the WebView2 SDK")
 
@@ -105,16 +106,25 @@ class Session:
         self.wine.display.run("xdotool", "mousemove", (left + right) // 2, (top + bottom) // 2, "click", "1")
 
 
-@pytest.fixture
-def session(wine, runtime, recorder, tmp_path):
-    program = wine.start(PROGRAM, tmp_path / "stderr.txt", env=runtime.env())
+def start_session(wine, runtime, tmp_path, **env):
+    program = wine.start(PROGRAM, tmp_path / "stderr.txt", env=runtime.env(**env))
     wine.wait_window(is_main_window, "the main window", program=program)
     # The application's own page, asked for by the program, has loaded.
     runtime.wait_call("navigation", lambda entry: entry["uri"] == APP and not entry["cancelled"], program=program)
-    yield Session(wine, runtime, program)
-    close(wine, program)
-    assert runtime.live_objects_at_end() == 0, runtime.calls()[-8:]
-    assert runtime.unimplemented() == []
+    return Session(wine, runtime, program)
+
+
+def close_session(session):
+    close(session.wine, session.program)
+    assert session.runtime.live_objects_at_end() == 0, session.runtime.calls()[-8:]
+    assert session.runtime.unimplemented() == []
+
+
+@pytest.fixture
+def session(wine, runtime, recorder, tmp_path):
+    started = start_session(wine, runtime, tmp_path)
+    yield started
+    close_session(started)
 
 
 def assert_nothing_left(session, recorder, case, before):
@@ -184,3 +194,18 @@ def test_open_in_browser_hands_the_page_on_screen_to_the_browser(session, record
     recorder.wait_for(CASES["script"]["address"], session.program)
     # The view stays on the page, with its bar.
     assert session.bar_controls() is not None
+
+
+def test_the_bar_speaks_the_users_language(wine, runtime, recorder, tmp_path):
+    # Read with Python's own reader of the catalog the build put beside the program.
+    with (PROGRAMS / "locale" / "fr" / "LC_MESSAGES" / "tallygrove.mo").open("rb") as catalog:
+        french = gettext.GNUTranslations(catalog)
+    words = [french.gettext("This page is from %s.") % "other.example", french.gettext("Back to %s") % "Tallygrove",
+             french.gettext("Open in Browser")]
+    assert words[0] != "This page is from other.example.", "the catalog has no French for the bar"
+    session = start_session(wine, runtime, tmp_path, LANGUAGE="fr")
+    controls = open_the_bar(session)
+    assert all(word in controls for word in words), controls
+    session.click(controls[words[2]])
+    recorder.wait_for(CASES["script"]["address"], session.program)
+    close_session(session)
