@@ -3,6 +3,15 @@
 namespace simulation {
 namespace {
 
+// A flag as the engine's getters give it.
+HRESULT answer(bool value, BOOL* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = value ? TRUE : FALSE;
+    return S_OK;
+}
+
 class NavigationStartingArgs final : public SimulatedObject<Unimplemented_ICoreWebView2NavigationStartingEventArgs3> {
 public:
     NavigationStartingArgs(NavigationRequest request, UINT64 id)
@@ -46,14 +55,6 @@ public:
     bool cancelled() const { return m_cancel; }
 
 private:
-    static HRESULT answer(bool value, BOOL* out)
-    {
-        if (out == nullptr)
-            return E_POINTER;
-        *out = value ? TRUE : FALSE;
-        return S_OK;
-    }
-
     NavigationRequest m_request;
     UINT64 m_id;
     bool m_cancel { false };
@@ -65,13 +66,7 @@ public:
         : SimulatedObject("source changed arguments", { &IID_ICoreWebView2SourceChangedEventArgs })
     {
     }
-    HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* fresh) override
-    {
-        if (fresh == nullptr)
-            return E_POINTER;
-        *fresh = TRUE;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE get_IsNewDocument(BOOL* fresh) override { return answer(true, fresh); }
 };
 
 class NewWindowArgs final : public SimulatedObject<Unimplemented_ICoreWebView2NewWindowRequestedEventArgs> {
@@ -83,20 +78,8 @@ public:
     {
     }
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return give(m_uri, uri); }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override
-    {
-        if (user == nullptr)
-            return E_POINTER;
-        *user = m_user_initiated ? TRUE : FALSE;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override
-    {
-        if (handled == nullptr)
-            return E_POINTER;
-        *handled = m_handled ? TRUE : FALSE;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user) override { return answer(m_user_initiated, user); }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override { return answer(m_handled, handled); }
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override
     {
         m_handled = handled != FALSE;
