@@ -143,6 +143,17 @@ Verdict judge_main_frame_response(MainFrameResponse const& response, permissions
     return Verdict::HandOn;
 }
 
+Verdict judge_main_frame_start(NavigationStart const& start, std::string_view shown_address,
+    permissions::OriginRules const& rules)
+{
+    auto verdict = judge_navigation_action(start);
+    if (verdict != Verdict::Show || address_kind(start.address) != AddressKind::Web)
+        return verdict;
+    return judge_main_frame_response(
+        MainFrameResponse { .address = start.address, .navigation = start, .shown_address = std::string(shown_address) },
+        rules);
+}
+
 bool shows_other_site(std::string_view shown_address, permissions::OriginRules const& rules)
 {
     return !shown_address.empty() && !is_own(shown_address, rules);

@@ -100,6 +100,13 @@ struct MainFrameResponse {
 // redirects, since the engine does not say which click a redirect follows.
 Verdict judge_main_frame_response(MainFrameResponse const& response, permissions::OriginRules const& rules);
 
+// A navigation of the main frame, decided as it starts, for an engine that
+// says there already that the main frame navigates: the action's verdict,
+// and for a web address the response's, with the page on screen at
+// `shown_address`.
+Verdict judge_main_frame_start(NavigationStart const& start, std::string_view shown_address,
+    permissions::OriginRules const& rules);
+
 // Whether the view shows a page that is not the application's own, for the
 // bar that offers the way back.
 bool shows_other_site(std::string_view shown_address, permissions::OriginRules const& rules);

@@ -4,7 +4,7 @@
 // addresses, the mail or telephone program for mailto: and tel:. Through
 // GIO's defaults for the user's desktop, never a shell command.
 
-#include "shell/navigation_rules.h"
+#include "shell/navigation_reports.h"
 
 #include <gtk/gtk.h>
 #include <string>
@@ -14,9 +14,5 @@ namespace tallygrove::shell {
 // Opens `address` with the system's handler for its scheme, on the screen
 // of `view`. A failure is reported on standard error by its scheme alone.
 void hand_to_system(GtkWidget* view, std::string const& address);
-
-// One line on standard error for an address that nobody opens. It names the
-// scheme and why, never the address, which may carry what the user typed.
-void report_refusal(NavigationStart const& refused);
 
 }

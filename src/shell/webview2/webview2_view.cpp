@@ -11,6 +11,7 @@
 #include "shell/webview2/webview2_stopped_text.h"
 #include "shell/webview2/webview2_com.h"
 #include "shell/webview2/webview2_environment_options.h"
+#include "shell/webview2/webview2_navigation.h"
 #include "shell/webview2/webview2_settings.h"
 
 #include <filesystem>
@@ -69,6 +70,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     ComPtr<ICoreWebView2Controller> controller;
     ComPtr<ICoreWebView2> webview;
     std::unique_ptr<WebView2Bridge> bridge;
+    std::unique_ptr<WebView2Navigation> navigation;
     EventRegistrationToken failure_token {};
 
     State(HWND parent_window, WindowDefinition const& d, WebView2ViewSetup view_setup)
@@ -152,6 +154,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         if (!attached)
             return attached.error();
         bridge = std::move(attached).value();
+        if (auto navigating = attach_navigation(); !navigating)
+            return navigating;
         auto failed = handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
             &State::process_failed);
         if (HRESULT added = webview->add_ProcessFailed(failed.Get(), &failure_token); FAILED(added))
@@ -159,9 +163,29 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         return add_bootstrap();
     }
 
+    Result<void> attach_navigation()
+    {
+        permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
+            .custom_protocols = { bridge_scheme } };
+        std::weak_ptr<State> weak = weak_from_this();
+        auto attached = WebView2Navigation::attach(parent, webview,
+            { std::get<ExternalAddress>(definition.url).url.href(), std::move(origins),
+                setup.context.configuration.identity.product_name, [weak] {
+                    if (auto self = weak.lock(); self && self->controller)
+                        self->controller->put_Bounds(self->page_bounds());
+                } });
+        if (!attached)
+            return attached.error();
+        navigation = std::move(attached).value();
+        return {};
+    }
+
+    // The window's client area less what a bar of ours takes.
+    RECT page_bounds() { return navigation ? navigation->place(bounds) : bounds; }
+
     Result<void> place()
     {
-        if (HRESULT put = controller->put_Bounds(bounds); FAILED(put))
+        if (HRESULT put = controller->put_Bounds(page_bounds()); FAILED(put))
             return com_error("ICoreWebView2Controller::put_Bounds", put);
         if (HRESULT put = controller->put_IsVisible(minimized ? FALSE : TRUE); FAILED(put))
             return com_error("ICoreWebView2Controller::put_IsVisible", put);
@@ -230,6 +254,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     void close()
     {
         bridge.reset();
+        navigation.reset();
         if (webview)
             webview->remove_ProcessFailed(failure_token);
         if (controller)
@@ -268,7 +293,7 @@ void WebView2View::fill(RECT const& area)
     if (m_state->stopped)
         m_state->stopped->fill(area);
     if (m_state->controller)
-        m_state->controller->put_Bounds(area);
+        m_state->controller->put_Bounds(m_state->page_bounds());
 }
 
 void WebView2View::parent_moved()

@@ -1,5 +1,7 @@
 #include "simulated_page.h"
 
+#include "simulated_navigation.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <shlwapi.h>
@@ -394,6 +396,10 @@ void run_command(nlohmann::json const& command)
         send_message(*webview, command);
     else if (what == "request")
         send_request(*webview, command);
+    else if (what == "navigate")
+        navigate_from_command(*webview, command);
+    else if (what == "new-window")
+        request_new_window(*webview, command);
     else if (what == "process-failed")
         webview->process_failed.raise(static_cast<ICoreWebView2*>(webview),
             make<FailureArgs>(command.value("kind", 1)).Get());

@@ -9,6 +9,7 @@
 //   {"do": "request", "id": 7, "frame": 0, "uri": "...", "method": "POST",
 //    "headers": {"Origin": "..."}, "body": "...", "kind": 1}
 //   {"do": "process-failed", "kind": 1}
+// and the navigations of simulated_navigation.h.
 
 #include "simulated_runtime.h"
 

@@ -3,6 +3,7 @@
 
 #include "simulated_runtime.h"
 
+#include "simulated_navigation.h"
 #include "simulated_page.h"
 
 #include <cstdlib>
@@ -305,8 +306,14 @@ HRESULT WebView::Navigate(LPCWSTR uri)
 {
     if (uri == nullptr)
         return E_INVALIDARG;
-    m_source = uri;
     record({ { "call", "Navigate" }, { "uri", utf8(uri) } });
+    // The navigation runs later, as the engine's does; the host's own
+    // navigations count as the user's.
+    ComPtr<WebView> self(this);
+    post_later([self, request = NavigationRequest { uri, true, false, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT }] {
+        if (current_webview() == self.Get())
+            navigate_main_frame(*self.Get(), request);
+    });
     return S_OK;
 }
 
@@ -360,6 +367,9 @@ void WebView::close()
     resource_requested.clear();
     process_failed.clear();
     frame_created.clear();
+    navigation_starting.clear();
+    source_changed.clear();
+    new_window_requested.clear();
     close_frames();
     if (the_webview == this)
         the_webview = nullptr;

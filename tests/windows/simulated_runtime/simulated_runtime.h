@@ -114,13 +114,21 @@ public:
     SIMULATED_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_requested)
     SIMULATED_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed)
     SIMULATED_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created)
+    SIMULATED_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting)
+    SIMULATED_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed)
+    SIMULATED_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_requested)
 
     void close();
+    // The main frame's document is now the one at `uri`.
+    void set_source(std::wstring uri) { m_source = std::move(uri); }
 
     SimulatedEvent<ICoreWebView2WebMessageReceivedEventHandler> message_received { "WebMessageReceived" };
     SimulatedEvent<ICoreWebView2WebResourceRequestedEventHandler> resource_requested { "WebResourceRequested" };
     SimulatedEvent<ICoreWebView2ProcessFailedEventHandler> process_failed { "ProcessFailed" };
     SimulatedEvent<ICoreWebView2FrameCreatedEventHandler> frame_created { "FrameCreated" };
+    SimulatedEvent<ICoreWebView2NavigationStartingEventHandler> navigation_starting { "NavigationStarting" };
+    SimulatedEvent<ICoreWebView2SourceChangedEventHandler> source_changed { "SourceChanged" };
+    SimulatedEvent<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested { "NewWindowRequested" };
     ComPtr<Environment> environment;
 
 private:

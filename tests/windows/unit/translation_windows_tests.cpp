@@ -1,6 +1,6 @@
-// The words of the neutral failure pages on Windows, where no catalog is
-// read yet: the English source, with its texts filled in as GLib's printf
-// fills them on Linux, positional forms included.
+// The words of the neutral failure pages on Windows. No catalog lies beside
+// the test program, so the user reads the English source, with its texts
+// filled in as GLib's printf fills them on Linux, positional forms included.
 
 #include "shell/failure_page.h"
 #include "shell/markup_escape.h"
