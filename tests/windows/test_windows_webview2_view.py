@@ -98,6 +98,7 @@ EXPECTED_SETTINGS = {
     "put_IsStatusBarEnabled": False,
     "put_IsZoomControlEnabled": False,
     "put_AreDevToolsEnabled": False,
+    "put_IsBuiltInErrorPageEnabled": False,
     "put_IsGeneralAutofillEnabled": True,
     "put_IsPinchZoomEnabled": False,
     "put_IsSwipeNavigationEnabled": False,
@@ -129,7 +130,8 @@ def test_an_older_runtime_skips_newer_settings_and_says_so_once(wine, runtime, t
     program = start_view(wine, runtime, tmp_path, TALLYGROVE_SIMULATION_SETTINGS_LEVEL="3")
     assert settings_of(runtime) == {name: value for name, value in EXPECTED_SETTINGS.items()
                                     if name in ("put_IsScriptEnabled", "put_IsStatusBarEnabled",
-                                                "put_IsZoomControlEnabled", "put_AreDevToolsEnabled")}
+                                                "put_IsZoomControlEnabled", "put_AreDevToolsEnabled",
+                                                "put_IsBuiltInErrorPageEnabled")}
     reported = [line for line in program.stderr().splitlines() if "too old for a setting" in line]
     assert [name for name in ("general autofill", "pinch zoom", "swipe navigation", "non-client region support")
             if sum(name in line for line in reported) == 1] == [

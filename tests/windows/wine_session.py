@@ -106,9 +106,10 @@ class WinePrefix:
     def state_file(self):
         return self.roaming_folder() / IDENTIFIER / STATE_FILE
 
-    def start(self, program, stderr_path, env=None):
-        """Starts a program of the build tree, or one at the path given; `env` adds variables."""
-        return WindowsProgram(processes.spawn(["wine", PROGRAMS / program], env=self.env | (env or {}),
+    def start(self, program, stderr_path, env=None, wrap=()):
+        """Starts a program of the build tree, or one at the path given; `env` adds variables, and
+        `wrap` is a command that runs Wine (nsenter into a network namespace, say)."""
+        return WindowsProgram(processes.spawn([*wrap, "wine", PROGRAMS / program], env=self.env | (env or {}),
                                               stderr=stderr_path), stderr_path)
 
     def probe(self, *arguments):

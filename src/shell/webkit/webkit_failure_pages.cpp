@@ -9,25 +9,6 @@
 namespace tallygrove::shell {
 namespace {
 
-char const* cause_name(UnreachableCause cause)
-{
-    switch (cause) {
-    case UnreachableCause::NoNetwork:
-        return "no network";
-    case UnreachableCause::NameNotResolved:
-        return "the name does not resolve";
-    case UnreachableCause::ConnectionRefused:
-        return "the connection was refused";
-    case UnreachableCause::TimedOut:
-        return "no answer in time";
-    case UnreachableCause::ConnectionLost:
-        return "the connection broke off";
-    case UnreachableCause::Other:
-        break;
-    }
-    return "the connection failed";
-}
-
 // The isolated world in which the program changes the words of its page.
 constexpr char page_world[] = "tallygrove-failure-page";
 // A background attempt that has heard nothing by then counts as no answer.
@@ -98,6 +79,9 @@ bool FailurePages::handle_load_failure(std::string const& address, GError const*
         report_failure("the view cannot show " + address, message);
         show(Showing::Unshowable, unshowable_page(message, address), address);
         return true;
+    // WebKit reports certificates with a signal of their own (on_tls_failed).
+    case LoadErrorKind::Certificate:
+        return false;
     case LoadErrorKind::Unreachable: {
         m_cause = reading.cause;
         auto delay = retry_later();
@@ -105,7 +89,7 @@ bool FailurePages::handle_load_failure(std::string const& address, GError const*
         page.countdown = countdown_text(delay);
         show(Showing::Unreachable, page, address);
         report_failure("the service at " + address + " cannot be reached",
-            std::string(cause_name(reading.cause)) + " (" + message + "); trying again in "
+            std::string(unreachable_cause_words(reading.cause)) + " (" + message + "); trying again in "
                 + std::to_string(delay.count()) + " ms");
         return true;
     }
@@ -356,7 +340,7 @@ void FailurePages::attempt_failed(GError const* error)
         : m_attempt_cause == AttemptCause::NetworkBack                ? " after a try when the network came back"
                                                                       : "";
     report_failure("the service at " + m_failed_address + " still cannot be reached" + after,
-        std::string(cause_name(cause)) + " (" + error->message + "); trying again in " + std::to_string(delay.count())
+        std::string(unreachable_cause_words(cause)) + " (" + error->message + "); trying again in " + std::to_string(delay.count())
             + " ms");
 }
 

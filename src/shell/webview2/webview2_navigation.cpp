@@ -153,6 +153,11 @@ HRESULT WebView2Navigation::source_changed()
     if (FAILED(m_webview->get_Source(&source)))
         return S_OK;
     m_shown_address = taken_text(source);
+    // Our own page has no address of the network; it shows what it stands for.
+    if (address_kind(m_shown_address) != AddressKind::Web && m_setup.stand_in_address) {
+        if (auto stands_for = m_setup.stand_in_address(); !stands_for.empty())
+            m_shown_address = std::move(stands_for);
+    }
     m_bar.show_site(shows_other_site(m_shown_address, m_setup.origins) ? site_name(m_shown_address) : std::string(),
         m_shown_address);
     return S_OK;

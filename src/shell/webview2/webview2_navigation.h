@@ -27,6 +27,9 @@ struct WebView2NavigationSetup {
     std::string application_name;
     // The bar came or went: the view's bounds are set anew.
     std::function<void()> layout_changed;
+    // The address a page of ours on screen stands for (a failure page), or
+    // nothing: the view then counts as showing that address.
+    std::function<std::string()> stand_in_address {};
 };
 
 class WebView2Navigation {

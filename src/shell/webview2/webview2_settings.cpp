@@ -32,6 +32,10 @@ std::vector<SettingRow> rows_for(WindowDefinition const& d)
             set_flag(&ICoreWebView2Settings::put_IsZoomControlEnabled, d.zoom_hotkeys_enabled) },
         { "developer tools", IID_ICoreWebView2Settings,
             set_flag(&ICoreWebView2Settings::put_AreDevToolsEnabled, d.devtools.value_or(false)) },
+        // Our failure pages take the place of a page that failed: the engine's
+        // own would only flash before them.
+        { "built-in error page", IID_ICoreWebView2Settings,
+            set_flag(&ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled, false) },
         { "general autofill", IID_ICoreWebView2Settings4,
             set_flag(&ICoreWebView2Settings4::put_IsGeneralAutofillEnabled, true) },
         { "pinch zoom", IID_ICoreWebView2Settings5,

@@ -11,6 +11,7 @@
 #include "shell/webview2/webview2_stopped_text.h"
 #include "shell/webview2/webview2_com.h"
 #include "shell/webview2/webview2_environment_options.h"
+#include "shell/webview2/webview2_failure_pages.h"
 #include "shell/webview2/webview2_navigation.h"
 #include "shell/webview2/webview2_settings.h"
 
@@ -71,6 +72,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     ComPtr<ICoreWebView2> webview;
     std::unique_ptr<WebView2Bridge> bridge;
     std::unique_ptr<WebView2Navigation> navigation;
+    std::unique_ptr<WebView2FailurePages> failure_pages;
     EventRegistrationToken failure_token {};
 
     State(HWND parent_window, WindowDefinition const& d, WebView2ViewSetup view_setup)
@@ -156,6 +158,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         bridge = std::move(attached).value();
         if (auto navigating = attach_navigation(); !navigating)
             return navigating;
+        if (auto failing = attach_failure_pages(); !failing)
+            return failing;
         auto failed = handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
             &State::process_failed);
         if (HRESULT added = webview->add_ProcessFailed(failed.Get(), &failure_token); FAILED(added))
@@ -173,10 +177,25 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
                 setup.context.configuration.identity.product_name, [weak] {
                     if (auto self = weak.lock(); self && self->controller)
                         self->controller->put_Bounds(self->page_bounds());
+                },
+                [weak] {
+                    auto self = weak.lock();
+                    return self && self->failure_pages ? self->failure_pages->standing_in_for() : std::string();
                 } });
         if (!attached)
             return attached.error();
         navigation = std::move(attached).value();
+        return {};
+    }
+
+    Result<void> attach_failure_pages()
+    {
+        permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
+            .custom_protocols = { bridge_scheme } };
+        auto attached = WebView2FailurePages::attach(webview, setup.context.dispatcher, std::move(origins));
+        if (!attached)
+            return attached.error();
+        failure_pages = std::move(attached).value();
         return {};
     }
 
@@ -254,6 +273,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     void close()
     {
         bridge.reset();
+        failure_pages.reset();
         navigation.reset();
         if (webview)
             webview->remove_ProcessFailed(failure_token);

@@ -8,6 +8,7 @@
 #include "config/app_configuration.h"
 #include "config/window_definition.h"
 #include "shell/bridge_endpoint.h"
+#include "shell/win32/win32_loop_dispatcher.h"
 
 #include <memory>
 #include <optional>
@@ -30,11 +31,13 @@ public:
 };
 
 // What an engine needs of the shell: the configuration, and the page
-// bridge with this run's key, both outliving the engine.
+// bridge with this run's key, both outliving the engine; and the loop's
+// dispatcher, for its timers and for what other threads hand to the loop.
 struct ViewEngineContext {
     AppConfiguration const& configuration;
     BridgeEndpoint& bridge;
     std::string bridge_key;
+    std::shared_ptr<LoopDispatcher> dispatcher;
 };
 
 class ViewEngine {

@@ -4,6 +4,8 @@
 #include "platform/windows_text.h"
 #include "shell/win32/win32_window_class.h"
 
+#include <algorithm>
+
 namespace tallygrove::shell {
 namespace {
 
@@ -63,6 +65,37 @@ bool LoopDispatcher::post(std::shared_ptr<PendingCall> call)
     return true;
 }
 
+LoopDispatcher::TimerId LoopDispatcher::start_timer(std::chrono::milliseconds delay, std::function<void()> task)
+{
+    if (m_window == nullptr)
+        return 0;
+    TimerId timer = ++m_last_timer;
+    auto wait = static_cast<UINT>(std::clamp<std::chrono::milliseconds::rep>(delay.count(), USER_TIMER_MINIMUM,
+        USER_TIMER_MAXIMUM));
+    if (SetTimer(m_window, timer, wait, nullptr) == 0)
+        return 0;
+    m_timers.emplace(timer, std::move(task));
+    return timer;
+}
+
+void LoopDispatcher::stop_timer(TimerId timer)
+{
+    if (m_timers.erase(timer) != 0 && m_window != nullptr)
+        KillTimer(m_window, timer);
+}
+
+void LoopDispatcher::run_timer(TimerId timer)
+{
+    // Windows repeats a timer until it is killed; ours run once.
+    KillTimer(m_window, timer);
+    auto found = m_timers.find(timer);
+    if (found == m_timers.end())
+        return;
+    PostedTask task(std::move(found->second));
+    m_timers.erase(found);
+    task.run();
+}
+
 void LoopDispatcher::run_queued_calls()
 {
     std::deque<std::shared_ptr<PendingCall>> ready;
@@ -82,6 +115,11 @@ LRESULT CALLBACK LoopDispatcher::window_procedure(HWND window, UINT message, WPA
             self->run_queued_calls();
         return 0;
     }
+    if (message == WM_TIMER) {
+        if (auto* self = reinterpret_cast<LoopDispatcher*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            self->run_timer(static_cast<TimerId>(w));
+        return 0;
+    }
     return DefWindowProcW(window, message, w, l);
 }
 
@@ -98,6 +136,8 @@ void LoopDispatcher::close()
     }
     for (auto const& call : abandoned)
         call->cancel(make_error("the event loop has ended"));
+    // The window's timers go with it.
+    m_timers.clear();
     if (window != nullptr) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         DestroyWindow(window);

@@ -10,8 +10,10 @@
 #include "base/result.h"
 #include "shell/pending_call.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -44,11 +46,21 @@ public:
     // of on any thread.
     bool post_task(std::function<void()> task);
 
+    // Runs `task` on the loop thread once `delay` has passed, unless the
+    // timer is stopped first. The timer is the loop window's, so nothing runs
+    // while the loop does not, and close() drops what has not run. Loop
+    // thread only. Returns 0 when Windows refuses a timer.
+    using TimerId = UINT_PTR;
+    [[nodiscard]] TimerId start_timer(std::chrono::milliseconds delay, std::function<void()> task);
+    // A timer that has run or was stopped already is no error.
+    void stop_timer(TimerId timer);
+
 private:
     LoopDispatcher() = default;
 
     bool post(std::shared_ptr<PendingCall> call);
     void run_queued_calls();
+    void run_timer(TimerId timer);
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM, LPARAM);
 
     std::thread::id m_loop_thread;
@@ -58,6 +70,9 @@ private:
     std::mutex m_queue_lock;
     bool m_closed { false };
     std::deque<std::shared_ptr<PendingCall>> m_queue;
+    // Loop thread only, like the timers themselves.
+    std::map<TimerId, std::function<void()>> m_timers;
+    TimerId m_last_timer { 0 };
 };
 
 template<typename T>

@@ -75,7 +75,7 @@ ViewEngine& Win32ShellBackend::engine(SessionParts const& parts)
 {
     if (!m_engine) {
         // Without a bridge there is no page to serve: the engine needs it.
-        m_engine = make_view_engine({ parts.configuration, *parts.bridge, parts.bridge->key().text() });
+        m_engine = make_view_engine({ parts.configuration, *parts.bridge, parts.bridge->key().text(), m_dispatcher });
         // The engine tells the user itself when its runtime is missing,
         // before any window exists; start-up then fails.
         if (auto problem = m_engine->check_runtime())

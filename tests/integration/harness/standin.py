@@ -121,19 +121,19 @@ class _Starter:
 
 @contextlib.contextmanager
 def running_standin(config, workdir, port=None, options=(), port_wait=PORT_WAIT_TIMEOUT,
-                    certificate="localhost"):
+                    certificate="localhost", wrap=()):
     """Yields a Standin serving on the port of the compiled-in address, with the test PKI's leaf.
 
     options are extra command-line switches of standin_server.py, such as "--accept-drops".
     certificate names the test PKI's leaf it serves ("localhost", or "wrong-localhost" for one
     issued to another name). While another process holds the port it waits up to port_wait
-    seconds for it.
+    seconds for it. wrap is a command that runs the server (nsenter into a network namespace, say).
     """
     port = port or config.app_port
     workdir.mkdir(parents=True, exist_ok=True)
     log_path = workdir / "standin.jsonl"
     stderr_path = workdir / "standin.stderr.txt"
-    argv = ["/usr/bin/python3", config.standin_dir / "standin_server.py", "--port", port,
+    argv = [*wrap, "/usr/bin/python3", config.standin_dir / "standin_server.py", "--port", port,
             "--cert", config.pki_dir / f"{certificate}.crt", "--key", config.pki_dir / f"{certificate}.key",
             "--log", log_path, *options]
     starter = _Starter(argv, stderr_path, port)

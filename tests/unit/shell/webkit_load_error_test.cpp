@@ -1,86 +1,103 @@
 #include "shell/webkit/webkit_load_error.h"
 
+#include "load_failure_cases.h"
+#include "shell/load_failure_pages.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace tallygrove::shell;
+using namespace tallygrove::shell::testing_table;
 
 namespace {
 
-struct ErrorCase {
-    char const* name;
-    GQuark (*domain)();
-    int code;
-    LoadErrorKind kind;
-    UnreachableCause cause;
-};
-
-GQuark policy_domain() { return WEBKIT_POLICY_ERROR; }
-GQuark network_domain() { return WEBKIT_NETWORK_ERROR; }
-GQuark io_domain() { return G_IO_ERROR; }
-GQuark resolver_domain() { return G_RESOLVER_ERROR; }
-GQuark tls_domain() { return G_TLS_ERROR; }
-GQuark file_domain() { return G_FILE_ERROR; }
-
 using ErrorHandle = std::unique_ptr<GError, decltype(&g_error_free)>;
 
-ErrorHandle make(ErrorCase const& c)
+// The engine's error a case of the shared table names, by the names of
+// WebKit's and GLib's headers.
+ErrorHandle error_of(nlohmann::json const& webkit)
 {
-    return ErrorHandle(g_error_new_literal(c.domain(), c.code, "engine words"), &g_error_free);
+    std::map<std::string, GQuark> domains { { "G_IO_ERROR", G_IO_ERROR }, { "G_RESOLVER_ERROR", G_RESOLVER_ERROR },
+        { "G_TLS_ERROR", G_TLS_ERROR }, { "G_FILE_ERROR", G_FILE_ERROR },
+        { "WEBKIT_POLICY_ERROR", WEBKIT_POLICY_ERROR }, { "WEBKIT_NETWORK_ERROR", WEBKIT_NETWORK_ERROR } };
+    std::map<std::string, int> codes { { "G_IO_ERROR_CONNECTION_REFUSED", G_IO_ERROR_CONNECTION_REFUSED },
+        { "G_IO_ERROR_TIMED_OUT", G_IO_ERROR_TIMED_OUT },
+        { "G_IO_ERROR_NETWORK_UNREACHABLE", G_IO_ERROR_NETWORK_UNREACHABLE },
+        { "G_IO_ERROR_CONNECTION_CLOSED", G_IO_ERROR_CONNECTION_CLOSED },
+        { "G_IO_ERROR_HOST_UNREACHABLE", G_IO_ERROR_HOST_UNREACHABLE }, { "G_IO_ERROR_CANCELLED", G_IO_ERROR_CANCELLED },
+        { "G_RESOLVER_ERROR_NOT_FOUND", G_RESOLVER_ERROR_NOT_FOUND },
+        { "G_RESOLVER_ERROR_TEMPORARY_FAILURE", G_RESOLVER_ERROR_TEMPORARY_FAILURE },
+        { "G_TLS_ERROR_NOT_TLS", G_TLS_ERROR_NOT_TLS }, { "G_FILE_ERROR_NOENT", G_FILE_ERROR_NOENT },
+        { "WEBKIT_NETWORK_ERROR_TRANSPORT", WEBKIT_NETWORK_ERROR_TRANSPORT },
+        { "WEBKIT_NETWORK_ERROR_CANCELLED", WEBKIT_NETWORK_ERROR_CANCELLED },
+        { "WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL", WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL },
+        { "WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE",
+            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE },
+        { "WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE", WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE } };
+    return ErrorHandle(g_error_new_literal(named(domains, webkit.at("domain").get<std::string>()),
+                           named(codes, webkit.at("code").get<std::string>()), "engine words"),
+        &g_error_free);
 }
 
-constexpr auto NotAFailure = LoadErrorKind::NotAFailure;
-constexpr auto Unreachable = LoadErrorKind::Unreachable;
-constexpr auto Unshowable = LoadErrorKind::Unshowable;
-constexpr auto AnyCause = UnreachableCause::Other;
+GTlsCertificateFlags certificate_flags_named(nlohmann::json const& names)
+{
+    std::map<std::string, GTlsCertificateFlags> known { { "G_TLS_CERTIFICATE_UNKNOWN_CA", G_TLS_CERTIFICATE_UNKNOWN_CA },
+        { "G_TLS_CERTIFICATE_BAD_IDENTITY", G_TLS_CERTIFICATE_BAD_IDENTITY },
+        { "G_TLS_CERTIFICATE_NOT_ACTIVATED", G_TLS_CERTIFICATE_NOT_ACTIVATED },
+        { "G_TLS_CERTIFICATE_EXPIRED", G_TLS_CERTIFICATE_EXPIRED },
+        { "G_TLS_CERTIFICATE_REVOKED", G_TLS_CERTIFICATE_REVOKED },
+        { "G_TLS_CERTIFICATE_GENERIC_ERROR", G_TLS_CERTIFICATE_GENERIC_ERROR } };
+    unsigned combined = 0;
+    for (auto const& name : names)
+        combined |= named(known, name.get<std::string>());
+    return static_cast<GTlsCertificateFlags>(combined);
+}
 
 }
 
-class LoadErrorReadingCase : public testing::TestWithParam<ErrorCase> { };
+// Each case of the table that WebKit has an error for.
+class SharedLoadFailureCase : public testing::TestWithParam<nlohmann::json> { };
 
-TEST_P(LoadErrorReadingCase, SortsTheEnginesErrorWithANetwork)
+TEST_P(SharedLoadFailureCase, SortsTheEnginesErrorWithANetwork)
 {
-    auto error = make(GetParam());
+    auto const& c = GetParam();
+    auto error = error_of(c.at("webkit"));
     auto reading = read_load_error(error.get(), NetworkPresence::Available);
-    EXPECT_EQ(reading.kind, GetParam().kind);
-    if (GetParam().kind == Unreachable) {
-        EXPECT_EQ(reading.cause, GetParam().cause);
+    EXPECT_EQ(reading.kind, reading_named(c.at("reading")));
+    if (reading.kind == LoadErrorKind::Unreachable) {
+        EXPECT_EQ(reading.cause, cause_named(c.at("cause")));
+        // The page says so in the table's words.
+        EXPECT_EQ(unreachable_service_page(reading.cause, "engine words", "https://localhost:8443/").explanation,
+            c.at("explanation").get<std::string>());
     }
 }
 
-TEST_P(LoadErrorReadingCase, BlamesAMissingNetworkOnlyForNetworkErrors)
+TEST_P(SharedLoadFailureCase, BlamesAMissingNetworkOnlyForNetworkErrors)
 {
-    auto error = make(GetParam());
+    auto const& c = GetParam();
+    auto error = error_of(c.at("webkit"));
     auto reading = read_load_error(error.get(), NetworkPresence::Missing);
-    EXPECT_EQ(reading.kind, GetParam().kind);
-    if (GetParam().kind == Unreachable) {
+    EXPECT_EQ(reading.kind, reading_named(c.at("reading")));
+    if (reading.kind == LoadErrorKind::Unreachable) {
         EXPECT_EQ(reading.cause, UnreachableCause::NoNetwork);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, LoadErrorReadingCase,
-    testing::Values(
-        ErrorCase { "diverted_navigation", policy_domain, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
-            NotAFailure, AnyCause },
-        ErrorCase { "cannot_show_type", policy_domain, WEBKIT_POLICY_ERROR_CANNOT_SHOW_MIME_TYPE, Unshowable, AnyCause },
-        ErrorCase { "engine_cancel", network_domain, WEBKIT_NETWORK_ERROR_CANCELLED, NotAFailure, AnyCause },
-        ErrorCase { "unknown_protocol", network_domain, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, Unshowable, AnyCause },
-        ErrorCase { "transport", network_domain, WEBKIT_NETWORK_ERROR_TRANSPORT, Unreachable, AnyCause },
-        ErrorCase { "socket_cancel", io_domain, G_IO_ERROR_CANCELLED, NotAFailure, AnyCause },
-        ErrorCase { "refused", io_domain, G_IO_ERROR_CONNECTION_REFUSED, Unreachable,
-            UnreachableCause::ConnectionRefused },
-        ErrorCase { "timed_out", io_domain, G_IO_ERROR_TIMED_OUT, Unreachable, UnreachableCause::TimedOut },
-        ErrorCase { "network_unreachable", io_domain, G_IO_ERROR_NETWORK_UNREACHABLE, Unreachable,
-            UnreachableCause::NoNetwork },
-        ErrorCase { "closed", io_domain, G_IO_ERROR_CONNECTION_CLOSED, Unreachable, UnreachableCause::ConnectionLost },
-        ErrorCase { "host_unreachable", io_domain, G_IO_ERROR_HOST_UNREACHABLE, Unreachable, UnreachableCause::Other },
-        ErrorCase { "name_not_found", resolver_domain, G_RESOLVER_ERROR_NOT_FOUND, Unreachable,
-            UnreachableCause::NameNotResolved },
-        ErrorCase { "resolver_busy", resolver_domain, G_RESOLVER_ERROR_TEMPORARY_FAILURE, Unreachable,
-            UnreachableCause::NameNotResolved },
-        ErrorCase { "not_tls", tls_domain, G_TLS_ERROR_NOT_TLS, Unreachable, UnreachableCause::Other },
-        ErrorCase { "foreign_domain", file_domain, G_FILE_ERROR_NOENT, Unshowable, AnyCause }),
-    [](auto const& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SharedLoadFailureCase, testing::ValuesIn(cases_of("cases", "webkit")), case_name);
+
+class SharedCertificateCase : public testing::TestWithParam<nlohmann::json> { };
+
+TEST_P(SharedCertificateCase, EachFlagNamesTheTablesProblemAndThePageListsIt)
+{
+    auto const& c = GetParam();
+    auto problems = certificate_problems(certificate_flags_named(c.at("webkit")));
+    EXPECT_EQ(problems, problems_named(c.at("problems")));
+    auto page = certificate_problem_page(problems, "https://localhost:8443/", "localhost");
+    EXPECT_EQ(page.details, c.at("details").get<std::vector<std::string>>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SharedCertificateCase, testing::ValuesIn(cases_of("certificates", "webkit")),
+    case_name);
 
 TEST(LoadErrorReading, NoErrorAtAllIsShownAsUnshowable)
 {

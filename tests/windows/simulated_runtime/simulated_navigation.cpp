@@ -1,5 +1,9 @@
 #include "simulated_navigation.h"
 
+#include "simulated_network.h"
+
+#include <thread>
+
 namespace simulation {
 namespace {
 
@@ -108,23 +112,227 @@ private:
     ComPtr<ICoreWebView2> m_new_window;
 };
 
+class NavigationCompletedArgs final
+    : public SimulatedObject<Unimplemented_ICoreWebView2NavigationCompletedEventArgs2> {
+public:
+    NavigationCompletedArgs(UINT64 id, bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status)
+        : SimulatedObject("navigation completed arguments",
+            { &IID_ICoreWebView2NavigationCompletedEventArgs, &IID_ICoreWebView2NavigationCompletedEventArgs2 })
+        , m_id(id)
+        , m_success(success)
+        , m_status(status)
+        , m_http_status(http_status)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override { return answer(m_success, success); }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override
+    {
+        if (status == nullptr)
+            return E_POINTER;
+        *status = m_status;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override
+    {
+        if (id == nullptr)
+            return E_POINTER;
+        *id = m_id;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* status) override
+    {
+        if (status == nullptr)
+            return E_POINTER;
+        *status = m_http_status;
+        return S_OK;
+    }
+
+private:
+    UINT64 m_id;
+    bool m_success;
+    COREWEBVIEW2_WEB_ERROR_STATUS m_status;
+    int m_http_status;
+};
+
+char const* action_name(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action)
+{
+    switch (action) {
+    case COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW:
+        return "always-allow";
+    case COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL:
+        return "cancel";
+    default:
+        return "default";
+    }
+}
+
+class CertificateErrorArgs;
+
+class CertificateDeferral final : public SimulatedObject<Unimplemented_ICoreWebView2Deferral> {
+public:
+    explicit CertificateDeferral(ComPtr<CertificateErrorArgs> arguments);
+    HRESULT STDMETHODCALLTYPE Complete() override;
+
+private:
+    ComPtr<CertificateErrorArgs> m_arguments;
+};
+
+class CertificateErrorArgs final
+    : public SimulatedObject<Unimplemented_ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+public:
+    CertificateErrorArgs(std::wstring uri, COREWEBVIEW2_WEB_ERROR_STATUS status)
+        : SimulatedObject("certificate error arguments", { &IID_ICoreWebView2ServerCertificateErrorDetectedEventArgs })
+        , m_uri(std::move(uri))
+        , m_status(status)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE get_ErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override
+    {
+        if (status == nullptr)
+            return E_POINTER;
+        *status = m_status;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* uri) override { return give(m_uri, uri); }
+    HRESULT STDMETHODCALLTYPE get_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION* action) override
+    {
+        if (action == nullptr)
+            return E_POINTER;
+        *action = m_action;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action) override
+    {
+        m_action = action;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override
+    {
+        if (deferral == nullptr)
+            return E_POINTER;
+        m_deferred = true;
+        *deferral = make<CertificateDeferral>(ComPtr<CertificateErrorArgs>(this)).Detach();
+        return S_OK;
+    }
+
+    bool deferred() const { return m_deferred; }
+    // What the engine does with the host's answer: only "always allow" shows
+    // the page behind the certificate; the default is the engine's own page.
+    void decide()
+    {
+        record({ { "call", "certificate-error" }, { "uri", utf8(m_uri.c_str()) }, { "status", static_cast<int>(m_status) },
+            { "action", action_name(m_action) } });
+        if (m_action != COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW)
+            return;
+        record({ { "call", "content-shown" }, { "uri", utf8(m_uri.c_str()) } });
+        if (auto* webview = current_webview()) {
+            webview->set_source(m_uri);
+            webview->source_changed.raise(static_cast<ICoreWebView2*>(webview), make<SourceChangedArgs>().Get());
+        }
+    }
+
+private:
+    std::wstring m_uri;
+    COREWEBVIEW2_WEB_ERROR_STATUS m_status;
+    COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION m_action { COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT };
+    bool m_deferred { false };
+};
+
+CertificateDeferral::CertificateDeferral(ComPtr<CertificateErrorArgs> arguments)
+    : SimulatedObject("deferral", { &IID_ICoreWebView2Deferral })
+    , m_arguments(std::move(arguments))
+{
+}
+
+HRESULT CertificateDeferral::Complete()
+{
+    if (!m_arguments)
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    m_arguments->decide();
+    m_arguments.Reset();
+    return S_OK;
+}
+
 UINT64 last_navigation_id = 0;
+
+void complete(WebView& webview, UINT64 id, std::wstring const& uri, bool success,
+    COREWEBVIEW2_WEB_ERROR_STATUS status, int http_status)
+{
+    record({ { "call", "navigation-completed" }, { "uri", utf8(uri.c_str()) }, { "success", success },
+        { "status", static_cast<int>(status) }, { "http_status", http_status } });
+    webview.navigation_completed.raise(static_cast<ICoreWebView2*>(&webview),
+        static_cast<ICoreWebView2NavigationCompletedEventArgs*>(
+            make<NavigationCompletedArgs>(id, success, status, http_status).Get()));
+}
+
+// The page at `uri` is the main frame's document now.
+void show(WebView& webview, UINT64 id, std::wstring const& uri, int http_status)
+{
+    webview.set_source(uri);
+    webview.source_changed.raise(static_cast<ICoreWebView2*>(&webview), make<SourceChangedArgs>().Get());
+    // A server's own error page is shown, and the navigation counts as failed.
+    bool success = http_status < 400;
+    complete(webview, id, uri, success, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, http_status);
+}
+
+// As the engine documents it: the navigation is reported failed first, then
+// the certificate's error is raised for the host to answer.
+void refuse_certificate(WebView& webview, UINT64 id, std::wstring const& uri, COREWEBVIEW2_WEB_ERROR_STATUS status)
+{
+    ComPtr<WebView> held(&webview);
+    complete(webview, id, uri, false, status, 0);
+    auto arguments = make<CertificateErrorArgs>(uri, status);
+    webview.certificate_error_detected.raise(static_cast<ICoreWebView2*>(&webview), arguments.Get());
+    if (!arguments->deferred())
+        arguments->decide();
+}
+
+void arrive(WebView& webview, UINT64 id, std::wstring const& uri, NetworkAnswer const& answer)
+{
+    switch (answer.end) {
+    case NetworkAnswer::End::Shown:
+        show(webview, id, uri, answer.http_status);
+        return;
+    case NetworkAnswer::End::Failed:
+        complete(webview, id, uri, false, answer.status, 0);
+        return;
+    case NetworkAnswer::End::CertificateRefused:
+        refuse_certificate(webview, id, uri, answer.status);
+        return;
+    }
+}
 
 }
 
 void navigate_main_frame(WebView& webview, NavigationRequest const& request)
 {
     ComPtr<WebView> held(&webview);
-    auto arguments = make<NavigationStartingArgs>(request, ++last_navigation_id);
+    UINT64 id = ++last_navigation_id;
+    auto arguments = make<NavigationStartingArgs>(request, id);
     webview.navigation_starting.raise(static_cast<ICoreWebView2*>(&webview),
         static_cast<ICoreWebView2NavigationStartingEventArgs*>(arguments.Get()));
     // What happened to the navigation: cancelled, the page on screen stays.
     record({ { "call", "navigation" }, { "uri", utf8(request.uri.c_str()) }, { "user", request.user_initiated },
         { "redirect", request.redirected }, { "cancelled", arguments->cancelled() } });
-    if (arguments->cancelled())
+    if (arguments->cancelled()) {
+        complete(webview, id, request.uri, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0);
         return;
-    webview.set_source(request.uri);
-    webview.source_changed.raise(static_cast<ICoreWebView2*>(&webview), make<SourceChangedArgs>().Get());
+    }
+    if (!reaches_network(request.uri)) {
+        show(webview, id, request.uri, 0);
+        return;
+    }
+    // The network answers later, on a thread of its own; what it says comes
+    // back to the loop, to whichever web view is there then.
+    std::thread([id, uri = request.uri] {
+        auto answer = fetch(uri);
+        post_later([id, uri, answer] {
+            if (auto* current = current_webview()) {
+                ComPtr<WebView> alive(current);
+                arrive(*current, id, uri, answer);
+            }
+        });
+    }).detach();
 }
 
 void navigate_from_command(WebView& webview, nlohmann::json const& command)

@@ -317,6 +317,33 @@ HRESULT WebView::Navigate(LPCWSTR uri)
     return S_OK;
 }
 
+HRESULT WebView::NavigateToString(LPCWSTR html)
+{
+    if (html == nullptr)
+        return E_INVALIDARG;
+    record({ { "call", "NavigateToString" }, { "html", utf8(html) } });
+    // A new document whose origin is about:blank, reached the way Navigate's are.
+    ComPtr<WebView> self(this);
+    post_later([self] {
+        if (current_webview() == self.Get())
+            navigate_main_frame(*self.Get(),
+                NavigationRequest { L"about:blank", true, false, COREWEBVIEW2_NAVIGATION_KIND_NEW_DOCUMENT });
+    });
+    return S_OK;
+}
+
+HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler)
+{
+    if (script == nullptr)
+        return E_INVALIDARG;
+    record({ { "call", "ExecuteScript" }, { "script", utf8(script) } });
+    if (handler == nullptr)
+        return S_OK;
+    ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> held(handler);
+    post_later([held] { held->Invoke(S_OK, L"null"); });
+    return S_OK;
+}
+
 HRESULT WebView::Reload()
 {
     record({ { "call", "Reload" } });
@@ -370,6 +397,8 @@ void WebView::close()
     navigation_starting.clear();
     source_changed.clear();
     new_window_requested.clear();
+    navigation_completed.clear();
+    certificate_error_detected.clear();
     close_frames();
     if (the_webview == this)
         the_webview = nullptr;

@@ -101,6 +101,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
     HRESULT STDMETHODCALLTYPE Reload() override;
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(LPCWSTR script,
         ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
@@ -117,6 +119,9 @@ public:
     SIMULATED_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting)
     SIMULATED_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed)
     SIMULATED_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_requested)
+    SIMULATED_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, navigation_completed)
+    SIMULATED_EVENT(ServerCertificateErrorDetected, ICoreWebView2ServerCertificateErrorDetectedEventHandler,
+        certificate_error_detected)
 
     void close();
     // The main frame's document is now the one at `uri`.
@@ -129,6 +134,10 @@ public:
     SimulatedEvent<ICoreWebView2NavigationStartingEventHandler> navigation_starting { "NavigationStarting" };
     SimulatedEvent<ICoreWebView2SourceChangedEventHandler> source_changed { "SourceChanged" };
     SimulatedEvent<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested { "NewWindowRequested" };
+    SimulatedEvent<ICoreWebView2NavigationCompletedEventHandler> navigation_completed { "NavigationCompleted" };
+    SimulatedEvent<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error_detected {
+        "ServerCertificateErrorDetected"
+    };
     ComPtr<Environment> environment;
 
 private:

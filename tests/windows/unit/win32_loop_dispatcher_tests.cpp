@@ -98,3 +98,53 @@ TEST_F(LoopDispatcherTest, CloseFailsTheCallsStillWaitingAndDropsTheirTasks)
 }
 }
 }
+
+namespace tallygrove::shell {
+namespace {
+
+// The failure pages' retries and countdown run on these timers: each runs
+// once, on the loop thread, unless stopped first; one may start the next.
+TEST_F(LoopDispatcherTest, TimersRunOnceOnTheLoopUnlessStoppedAndMayStartTheNext)
+{
+    auto loop_thread = std::this_thread::get_id();
+    int first = 0;
+    int stopped = 0;
+    int chained = 0;
+    bool on_loop_thread = true;
+    auto one = dispatcher->start_timer(10ms, [&] {
+        ++first;
+        on_loop_thread = on_loop_thread && std::this_thread::get_id() == loop_thread;
+        EXPECT_NE(dispatcher->start_timer(10ms, [&] { ++chained; }), 0U);
+    });
+    auto two = dispatcher->start_timer(10ms, [&] { ++stopped; });
+    ASSERT_NE(one, 0U);
+    ASSERT_NE(two, 0U);
+    EXPECT_NE(one, two);
+    dispatcher->stop_timer(two);
+    // A later timer that has run shows that the earlier ones had their turn.
+    bool later = false;
+    ASSERT_NE(dispatcher->start_timer(100ms, [&] { later = true; }), 0U);
+    ASSERT_TRUE(pump_until([&] { return later && chained > 0; }));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(chained, 1);
+    EXPECT_EQ(stopped, 0);
+    EXPECT_TRUE(on_loop_thread);
+    // Stopping one that has run already is nothing.
+    dispatcher->stop_timer(one);
+}
+
+TEST_F(LoopDispatcherTest, CloseDropsTheTimersThatHaveNotRun)
+{
+    bool ran = false;
+    ASSERT_NE(dispatcher->start_timer(10ms, [&] { ran = true; }), 0U);
+    dispatcher->close();
+    EXPECT_EQ(dispatcher->start_timer(10ms, [&] { ran = true; }), 0U);
+    std::this_thread::sleep_for(50ms);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+    EXPECT_FALSE(ran);
+}
+
+}
+}
