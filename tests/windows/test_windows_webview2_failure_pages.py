@@ -112,8 +112,9 @@ def page_on_screen(runtime):
 
 
 def start(wine, runtime, netns, tmp_path, **env):
-    # Wine's server hears the namespace's addresses only when it starts in it, with the program.
-    wine.stop_server()
+    # Wine's server makes the program's sockets and hears the kernel's address changes: it runs in
+    # the namespace too.
+    wine.start_server(wrap=netns.wrap)
     program = wine.start(PROGRAM, tmp_path / "stderr.txt", wrap=netns.wrap,
                          env=runtime.env(TALLYGROVE_SIMULATION_NETWORK="1", **env))
     wine.wait_window(is_main_window, "the main window", program=program)
@@ -188,8 +189,8 @@ def test_a_certificate_for_another_name_is_refused_with_our_page_and_no_way_past
         page = page_on_screen(runtime)
         assert page["title"] == page["heading"] == "Tallygrove cannot verify its service", page
         assert page["details"] == WRONG_NAME["details"], page
-        assert page["explanation"] == ("The connection to localhost is not private, so Tallygrove did not open it. "
-                                       "If this keeps happening, tell whoever runs localhost."), page
+        assert page["explanation"] == ("The connection to localhost:8443 is not private, so Tallygrove did not open "
+                                       "it. If this keeps happening, tell whoever runs localhost:8443."), page
         assert page["note"].startswith("There is no way past this page."), page
         assert program.stderr().count("is not accepted") == 1, program.stderr()
 

@@ -75,6 +75,13 @@ class WinePrefix:
     def wait_server(self):
         subprocess.run(["wineserver", "-w"], env=self.env, check=True, timeout=120)
 
+    def start_server(self, wrap=()):
+        """Starts this prefix's server through `wrap` (nsenter into a network namespace, say), to
+        stay until stop_server(): the server makes the programs' sockets, so its namespace is
+        theirs."""
+        self.stop_server()
+        subprocess.run([*wrap, "wineserver", "-p"], env=self.env, check=True, timeout=30)
+
     def stop_server(self):
         # -k ends the server of this prefix and the programs in it, no other.
         subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=30)

@@ -2,8 +2,14 @@
 
 // The page's navigations as the engine reports them to the host: a
 // navigation of the main frame (a click, a script, a redirect, the host's
-// own Navigate) raises NavigationStarting, and unless the host cancels it the
-// page's address changes and SourceChanged follows; a request for a new
+// own Navigate or NavigateToString) raises NavigationStarting, and unless
+// the host cancels it the page's address changes and SourceChanged follows;
+// each ends with NavigationCompleted (a cancelled one with
+// OPERATION_CANCELED). With the network simulated (simulated_network.h), a
+// web address is fetched first, and a failure is NavigationCompleted with
+// its status; a certificate that does not hold then raises
+// ServerCertificateErrorDetected, as the engine documents, and only the
+// host's "always allow" would show what is behind it. A request for a new
 // window raises NewWindowRequested, and unless the host handles it the
 // engine would open a window of its own. The control file's commands:
 //   {"do": "navigate", "uri": "https://...", "user": true, "redirect": false, "kind": 2}
