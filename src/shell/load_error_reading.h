@@ -9,6 +9,10 @@
 
 #include "shell/load_failure_pages.h"
 
+#include <chrono>
+#include <string>
+#include <string_view>
+
 namespace tallygrove::shell {
 
 enum class LoadErrorKind {
@@ -32,7 +36,15 @@ struct LoadErrorReading {
 
 enum class NetworkPresence { Available, Missing };
 
-// The cause in the words of the reports on standard error.
-char const* unreachable_cause_words(UnreachableCause cause);
+// What started a try at an address that could not be reached.
+enum class TryCause { Timer, NetworkBack, UsersWord };
+
+// The lines on standard error when our page stands in for an unreachable
+// address, and when a try at it fails again: the cause, the engine's or the
+// try's own words, and the wait before the next try.
+void report_unreachable(std::string const& address, UnreachableCause cause, std::string_view words,
+    std::chrono::milliseconds next_try);
+void report_still_unreachable(std::string const& address, TryCause tried, UnreachableCause cause,
+    std::string_view words, std::chrono::milliseconds next_try);
 
 }

@@ -110,6 +110,17 @@ FailurePage unreachable_service_page(UnreachableCause cause, std::string const& 
     return page;
 }
 
+FailurePageChange failed_try_change(UnreachableCause cause, UnreachableCause shown, FailedSite const& site,
+    std::chrono::milliseconds next_try)
+{
+    FailurePageChange change { .progress = tried_in_vain_text(), .countdown = countdown_text(next_try) };
+    if (cause != shown) {
+        change.explanation = unreachable_explanation(cause, site);
+        change.note = unreachable_note(cause, site);
+    }
+    return change;
+}
+
 FailurePage certificate_problem_page(std::vector<CertificateProblem> const& problems, std::string retry_address,
     std::string const& host, FailedSite const& site)
 {

@@ -7,6 +7,7 @@
 
 #include "shell/failure_page.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ FailurePage unreachable_service_page(UnreachableCause cause, std::string const& 
 // a page that is already shown and only changes its words.
 std::string unreachable_explanation(UnreachableCause cause, FailedSite const& site = {});
 std::string unreachable_note(UnreachableCause cause, FailedSite const& site = {});
+
+// What a page that is already shown changes after a try that failed: its
+// status line, and its reason and note when `cause` is not the one it gives.
+FailurePageChange failed_try_change(UnreachableCause cause, UnreachableCause shown, FailedSite const& site,
+    std::chrono::milliseconds next_try);
 
 // `host` is the one whose certificate did not hold.
 FailurePage certificate_problem_page(std::vector<CertificateProblem> const& problems, std::string retry_address,

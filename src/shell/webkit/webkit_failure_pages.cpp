@@ -88,9 +88,7 @@ bool FailurePages::handle_load_failure(std::string const& address, GError const*
         auto page = unreachable_service_page(reading.cause, message, address, site_of(address));
         page.countdown = countdown_text(delay);
         show(Showing::Unreachable, page, address);
-        report_failure("the service at " + address + " cannot be reached",
-            std::string(unreachable_cause_words(reading.cause)) + " (" + message + "); trying again in "
-                + std::to_string(delay.count()) + " ms");
+        report_unreachable(address, reading.cause, message, delay);
         return true;
     }
     }
@@ -172,7 +170,7 @@ void FailurePages::on_network_changed(GNetworkMonitor*, gboolean available, gpoi
     guard_callback("trying the service again when the network came back", [&] {
         auto& self = *static_cast<FailurePages*>(data);
         if (available && self.m_showing == Showing::Unreachable)
-            self.attempt(AttemptCause::NetworkBack);
+            self.attempt(TryCause::NetworkBack);
     });
 }
 
@@ -182,7 +180,7 @@ gboolean FailurePages::on_retry_due(gpointer data)
         auto& self = *static_cast<FailurePages*>(data);
         self.m_retry_timer = 0;
         if (self.m_showing == Showing::Unreachable)
-            self.attempt(AttemptCause::Timer);
+            self.attempt(TryCause::Timer);
     });
     return G_SOURCE_REMOVE;
 }
@@ -240,7 +238,7 @@ bool FailurePages::try_again_at_users_word()
     if (m_showing == Showing::Nothing)
         return false;
     if (m_showing == Showing::Unreachable) {
-        attempt(AttemptCause::UsersWord);
+        attempt(TryCause::UsersWord);
         return true;
     }
     // The other pages do not come back by themselves, and loading the address
@@ -285,7 +283,7 @@ void FailurePages::show_countdown()
     change_page({ .countdown = countdown_text(left) });
 }
 
-void FailurePages::attempt(AttemptCause cause)
+void FailurePages::attempt(TryCause cause)
 {
     stop_retries();
     m_attempt_cause = cause;
@@ -328,20 +326,9 @@ void FailurePages::attempt_failed(GError const* error)
     auto reading = read_load_error(error, presence_of(m_network.get()));
     auto cause = reading.kind == LoadErrorKind::Unreachable ? reading.cause : UnreachableCause::Other;
     auto delay = retry_later();
-    FailurePageChange change { .progress = tried_in_vain_text(), .countdown = countdown_text(delay) };
-    if (cause != m_cause) {
-        m_cause = cause;
-        auto site = site_of(m_failed_address);
-        change.explanation = unreachable_explanation(cause, site);
-        change.note = unreachable_note(cause, site);
-    }
-    change_page(change);
-    char const* after = m_attempt_cause == AttemptCause::UsersWord ? " after a try at the user's word"
-        : m_attempt_cause == AttemptCause::NetworkBack                ? " after a try when the network came back"
-                                                                      : "";
-    report_failure("the service at " + m_failed_address + " still cannot be reached" + after,
-        std::string(unreachable_cause_words(cause)) + " (" + error->message + "); trying again in " + std::to_string(delay.count())
-            + " ms");
+    change_page(failed_try_change(cause, m_cause, site_of(m_failed_address), delay));
+    m_cause = cause;
+    report_still_unreachable(m_failed_address, m_attempt_cause, cause, error->message, delay);
 }
 
 void FailurePages::change_page(FailurePageChange const& change)

@@ -25,7 +25,7 @@
 #include "permissions/request_origin.h"
 #include "shell/failure_page.h"
 #include "glib/glib_handles.h"
-#include "shell/load_failure_pages.h"
+#include "shell/load_error_reading.h"
 #include "shell/retry_schedule.h"
 
 #include <string>
@@ -54,7 +54,6 @@ public:
 
 private:
     enum class Showing { Nothing, Unreachable, Certificate, Unshowable, ProcessFailure };
-    enum class AttemptCause { Timer, NetworkBack, UsersWord };
 
     static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags flags,
@@ -77,7 +76,7 @@ private:
     RetrySchedule::Delay retry_later();
     // Asks the server in the background, and loads the address only once
     // it answers.
-    void attempt(AttemptCause cause);
+    void attempt(TryCause cause);
     void attempt_failed(GError const* error);
     void retry_now();
     void stop_retries();
@@ -108,7 +107,7 @@ private:
     // callback from touching this owner once it is gone.
     GObjectHandle<GCancellable> m_probe;
     UnreachableCause m_cause { UnreachableCause::Other };
-    AttemptCause m_attempt_cause { AttemptCause::Timer };
+    TryCause m_attempt_cause { TryCause::Timer };
     // A click on "Try again" waiting for the loop, outside the engine's signal.
     guint m_try_again_idle { 0 };
     // An empty page in place of ours, loaded over once more.

@@ -199,9 +199,7 @@ void WebView2FailurePages::handle_failure(std::string const& address, COREWEBVIE
         auto page = unreachable_service_page(reading.cause, words, address, site_of(address));
         page.countdown = countdown_text(delay);
         show(Showing::Unreachable, page, address);
-        report_failure("the service at " + address + " cannot be reached",
-            std::string(unreachable_cause_words(reading.cause)) + " (" + words + "); trying again in "
-                + std::to_string(delay.count()) + " ms");
+        report_unreachable(address, reading.cause, words, delay);
         return;
     }
     }
@@ -249,13 +247,13 @@ FailedSite WebView2FailurePages::site_of(std::string const& address) const
 void WebView2FailurePages::network_changed()
 {
     if (m_showing == Showing::Unreachable)
-        attempt(AttemptCause::NetworkBack);
+        attempt(TryCause::NetworkBack);
 }
 
 void WebView2FailurePages::try_again_at_users_word()
 {
     if (m_showing == Showing::Unreachable) {
-        attempt(AttemptCause::UsersWord);
+        attempt(TryCause::UsersWord);
         return;
     }
     // The other pages do not come back by themselves, and loading the address
@@ -276,7 +274,7 @@ RetrySchedule::Delay WebView2FailurePages::retry_later()
             return;
         (*self)->m_retry_timer = 0;
         if ((*self)->m_showing == Showing::Unreachable)
-            (*self)->attempt(AttemptCause::Timer);
+            (*self)->attempt(TryCause::Timer);
     });
     m_attempt_due = std::chrono::steady_clock::now() + delay;
     m_countdown_timer = m_dispatcher->start_timer(countdown_interval, [weak] {
@@ -297,7 +295,7 @@ void WebView2FailurePages::show_countdown()
     });
 }
 
-void WebView2FailurePages::attempt(AttemptCause cause)
+void WebView2FailurePages::attempt(TryCause cause)
 {
     stop_retries();
     m_attempt_cause = cause;
@@ -328,20 +326,9 @@ void WebView2FailurePages::probe_answered(ProbeAnswer const& answer)
 void WebView2FailurePages::attempt_failed(ProbeAnswer const& answer)
 {
     auto delay = retry_later();
-    FailurePageChange change { .progress = tried_in_vain_text(), .countdown = countdown_text(delay) };
-    if (answer.cause != m_cause) {
-        m_cause = answer.cause;
-        auto site = site_of(m_failed_address);
-        change.explanation = unreachable_explanation(answer.cause, site);
-        change.note = unreachable_note(answer.cause, site);
-    }
-    change_page(change);
-    char const* after = m_attempt_cause == AttemptCause::UsersWord ? " after a try at the user's word"
-        : m_attempt_cause == AttemptCause::NetworkBack                ? " after a try when the network came back"
-                                                                      : "";
-    report_failure("the service at " + m_failed_address + " still cannot be reached" + after,
-        std::string(unreachable_cause_words(answer.cause)) + " (" + answer.message + "); trying again in "
-            + std::to_string(delay.count()) + " ms");
+    change_page(failed_try_change(answer.cause, m_cause, site_of(m_failed_address), delay));
+    m_cause = answer.cause;
+    report_still_unreachable(m_failed_address, m_attempt_cause, answer.cause, answer.message, delay);
 }
 
 void WebView2FailurePages::retry_now()

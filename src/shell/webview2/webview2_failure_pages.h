@@ -57,7 +57,6 @@ public:
 
 private:
     enum class Showing { Nothing, Unreachable, Certificate, Unshowable };
-    enum class AttemptCause { Timer, NetworkBack, UsersWord };
 
     WebView2FailurePages(ComPtr<ICoreWebView2> webview, std::shared_ptr<LoopDispatcher> dispatcher,
         permissions::OriginRules origins);
@@ -74,7 +73,7 @@ private:
     RetrySchedule::Delay retry_later();
     void show_countdown();
     // Asks the server in the background, and loads the address only once it answers.
-    void attempt(AttemptCause cause);
+    void attempt(TryCause cause);
     void probe_answered(ProbeAnswer const& answer);
     void attempt_failed(ProbeAnswer const& answer);
     void retry_now();
@@ -91,7 +90,7 @@ private:
     std::string m_failed_address;
     FailurePage m_page;
     UnreachableCause m_cause { UnreachableCause::Other };
-    AttemptCause m_attempt_cause { AttemptCause::Timer };
+    TryCause m_attempt_cause { TryCause::Timer };
     // The address of each main-frame navigation under way, by the engine's
     // id: the completion does not say where it went.
     std::map<UINT64, std::string> m_navigations;

@@ -73,6 +73,27 @@ TEST(UnreachablePage, PromisesTheNetworksReturnOnlyWhenTheNetworkIsMissing)
     EXPECT_TRUE(contains(note, "at once when the network comes back")) << note;
 }
 
+// After a try that failed, the page changes its status line in place, and
+// its reason and note only when the try found another cause than the one it
+// gives, in the words for the site that failed.
+TEST(UnreachablePage, AFailedTryChangesTheReasonOnlyWhenTheCauseChanged)
+{
+    auto same = failed_try_change(UnreachableCause::ConnectionRefused, UnreachableCause::ConnectionRefused, {},
+        std::chrono::seconds(4));
+    EXPECT_EQ(same.progress, tried_in_vain_text());
+    EXPECT_EQ(same.countdown, countdown_text(std::chrono::seconds(4)));
+    EXPECT_FALSE(same.explanation.has_value());
+    EXPECT_FALSE(same.note.has_value());
+
+    FailedSite other { "other.example" };
+    auto changed = failed_try_change(UnreachableCause::NoNetwork, UnreachableCause::TimedOut, other,
+        std::chrono::seconds(8));
+    EXPECT_EQ(changed.countdown, countdown_text(std::chrono::seconds(8)));
+    EXPECT_EQ(changed.explanation, unreachable_explanation(UnreachableCause::NoNetwork, other));
+    EXPECT_EQ(changed.note, unreachable_note(UnreachableCause::NoNetwork, other));
+    EXPECT_NE(changed.explanation, unreachable_explanation(UnreachableCause::TimedOut, other));
+}
+
 struct OtherSiteCase {
     UnreachableCause cause;
     char const* explanation;

@@ -1,5 +1,6 @@
 #include "simulated_navigation.h"
 
+#include "simulated_deferral.h"
 #include "simulated_network.h"
 
 #include <thread>
@@ -7,13 +8,20 @@
 namespace simulation {
 namespace {
 
-// A flag as the engine's getters give it.
-HRESULT answer(bool value, BOOL* out)
+// A value as the engine's getters give it.
+template<typename Value>
+HRESULT answer_value(Value value, Value* out)
 {
     if (out == nullptr)
         return E_POINTER;
-    *out = value ? TRUE : FALSE;
+    *out = value;
     return S_OK;
+}
+
+// A flag as the engine's getters give it.
+HRESULT answer(bool value, BOOL* out)
+{
+    return answer_value<BOOL>(value ? TRUE : FALSE, out);
 }
 
 class NavigationStartingArgs final : public SimulatedObject<Unimplemented_ICoreWebView2NavigationStartingEventArgs3> {
@@ -41,19 +49,10 @@ public:
         m_cancel = cancel != FALSE;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override
-    {
-        if (id == nullptr)
-            return E_POINTER;
-        *id = m_id;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return answer_value(m_id, id); }
     HRESULT STDMETHODCALLTYPE get_NavigationKind(COREWEBVIEW2_NAVIGATION_KIND* kind) override
     {
-        if (kind == nullptr)
-            return E_POINTER;
-        *kind = m_request.kind;
-        return S_OK;
+        return answer_value(m_request.kind, kind);
     }
 
     bool cancelled() const { return m_cancel; }
@@ -127,25 +126,10 @@ public:
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override { return answer(m_success, success); }
     HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override
     {
-        if (status == nullptr)
-            return E_POINTER;
-        *status = m_status;
-        return S_OK;
+        return answer_value(m_status, status);
     }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override
-    {
-        if (id == nullptr)
-            return E_POINTER;
-        *id = m_id;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* status) override
-    {
-        if (status == nullptr)
-            return E_POINTER;
-        *status = m_http_status;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return answer_value(m_id, id); }
+    HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* status) override { return answer_value(m_http_status, status); }
 
 private:
     UINT64 m_id;
@@ -166,17 +150,6 @@ char const* action_name(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action)
     }
 }
 
-class CertificateErrorArgs;
-
-class CertificateDeferral final : public SimulatedObject<Unimplemented_ICoreWebView2Deferral> {
-public:
-    explicit CertificateDeferral(ComPtr<CertificateErrorArgs> arguments);
-    HRESULT STDMETHODCALLTYPE Complete() override;
-
-private:
-    ComPtr<CertificateErrorArgs> m_arguments;
-};
-
 class CertificateErrorArgs final
     : public SimulatedObject<Unimplemented_ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
 public:
@@ -188,18 +161,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE get_ErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override
     {
-        if (status == nullptr)
-            return E_POINTER;
-        *status = m_status;
-        return S_OK;
+        return answer_value(m_status, status);
     }
     HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* uri) override { return give(m_uri, uri); }
     HRESULT STDMETHODCALLTYPE get_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION* action) override
     {
-        if (action == nullptr)
-            return E_POINTER;
-        *action = m_action;
-        return S_OK;
+        return answer_value(m_action, action);
     }
     HRESULT STDMETHODCALLTYPE put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action) override
     {
@@ -211,17 +178,17 @@ public:
         if (deferral == nullptr)
             return E_POINTER;
         m_deferred = true;
-        *deferral = make<CertificateDeferral>(ComPtr<CertificateErrorArgs>(this)).Detach();
+        *deferral = make<SimulatedDeferral<CertificateErrorArgs>>(ComPtr<CertificateErrorArgs>(this)).Detach();
         return S_OK;
     }
 
     bool deferred() const { return m_deferred; }
     // What the engine does with the host's answer: only "always allow" shows
     // the page behind the certificate; the default is the engine's own page.
-    void decide()
+    void finish()
     {
-        record({ { "call", "certificate-error" }, { "uri", utf8(m_uri.c_str()) }, { "status", static_cast<int>(m_status) },
-            { "action", action_name(m_action) } });
+        record({ { "call", "certificate-error" }, { "uri", utf8(m_uri.c_str()) },
+            { "status", static_cast<int>(m_status) }, { "action", action_name(m_action) } });
         if (m_action != COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW)
             return;
         record({ { "call", "content-shown" }, { "uri", utf8(m_uri.c_str()) } });
@@ -237,21 +204,6 @@ private:
     COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION m_action { COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT };
     bool m_deferred { false };
 };
-
-CertificateDeferral::CertificateDeferral(ComPtr<CertificateErrorArgs> arguments)
-    : SimulatedObject("deferral", { &IID_ICoreWebView2Deferral })
-    , m_arguments(std::move(arguments))
-{
-}
-
-HRESULT CertificateDeferral::Complete()
-{
-    if (!m_arguments)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-    m_arguments->decide();
-    m_arguments.Reset();
-    return S_OK;
-}
 
 UINT64 last_navigation_id = 0;
 
@@ -284,7 +236,7 @@ void refuse_certificate(WebView& webview, UINT64 id, std::wstring const& uri, CO
     auto arguments = make<CertificateErrorArgs>(uri, status);
     webview.certificate_error_detected.raise(static_cast<ICoreWebView2*>(&webview), arguments.Get());
     if (!arguments->deferred())
-        arguments->decide();
+        arguments->finish();
 }
 
 void arrive(WebView& webview, UINT64 id, std::wstring const& uri, NetworkAnswer const& answer)

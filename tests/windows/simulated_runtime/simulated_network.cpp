@@ -221,7 +221,8 @@ NetworkAnswer get_page(Address const& address)
     NetworkAnswer answer { NetworkAnswer::End::Failed, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, 0 };
     HINTERNET session = WinHttpOpen(L"Simulated WebView2", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
         WINHTTP_NO_PROXY_BYPASS, 0);
-    HINTERNET connection = session != nullptr ? WinHttpConnect(session, address.host.c_str(), address.port, 0) : nullptr;
+    HINTERNET connection
+        = session != nullptr ? WinHttpConnect(session, address.host.c_str(), address.port, 0) : nullptr;
     HINTERNET request = connection != nullptr
         ? WinHttpOpenRequest(connection, L"GET", address.path.c_str(), nullptr, WINHTTP_NO_REFERER,
               WINHTTP_DEFAULT_ACCEPT_TYPES, address.secure ? WINHTTP_FLAG_SECURE : 0)

@@ -1,5 +1,6 @@
 #include "simulated_page.h"
 
+#include "simulated_deferral.h"
 #include "simulated_navigation.h"
 
 #include <cstdio>
@@ -139,17 +140,6 @@ private:
     std::string m_body;
 };
 
-class RequestArgs;
-
-class Deferral final : public SimulatedObject<Unimplemented_ICoreWebView2Deferral> {
-public:
-    explicit Deferral(ComPtr<RequestArgs> arguments);
-    HRESULT STDMETHODCALLTYPE Complete() override;
-
-private:
-    ComPtr<RequestArgs> m_arguments;
-};
-
 class RequestArgs final : public SimulatedObject<Unimplemented_ICoreWebView2WebResourceRequestedEventArgs2> {
 public:
     RequestArgs(nlohmann::json const& command)
@@ -178,7 +168,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override
     {
         m_deferred = true;
-        *deferral = make<Deferral>(ComPtr<RequestArgs>(this)).Detach();
+        *deferral = make<SimulatedDeferral<RequestArgs>>(ComPtr<RequestArgs>(this)).Detach();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override
@@ -212,21 +202,6 @@ private:
     ComPtr<ICoreWebView2WebResourceResponse> m_response;
     bool m_deferred { false };
 };
-
-Deferral::Deferral(ComPtr<RequestArgs> arguments)
-    : SimulatedObject("deferral", { &IID_ICoreWebView2Deferral })
-    , m_arguments(std::move(arguments))
-{
-}
-
-HRESULT Deferral::Complete()
-{
-    if (!m_arguments)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-    m_arguments->finish();
-    m_arguments.Reset();
-    return S_OK;
-}
 
 class FailureArgs final : public SimulatedObject<Unimplemented_ICoreWebView2ProcessFailedEventArgs> {
 public:

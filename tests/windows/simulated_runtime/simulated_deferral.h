@@ -1,0 +1,32 @@
+#pragma once
+
+// The deferral that an event's arguments give the host: once the host calls
+// Complete(), the engine goes on with what the host answered, through the
+// arguments' own finish(). A second Complete() is refused, as the engine's is.
+
+#include "simulated_runtime.h"
+
+namespace simulation {
+
+template<typename Arguments>
+class SimulatedDeferral final : public SimulatedObject<Unimplemented_ICoreWebView2Deferral> {
+public:
+    explicit SimulatedDeferral(ComPtr<Arguments> arguments)
+        : SimulatedObject("deferral", { &IID_ICoreWebView2Deferral })
+        , m_arguments(std::move(arguments))
+    {
+    }
+    HRESULT STDMETHODCALLTYPE Complete() override
+    {
+        if (!m_arguments)
+            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+        m_arguments->finish();
+        m_arguments.Reset();
+        return S_OK;
+    }
+
+private:
+    ComPtr<Arguments> m_arguments;
+};
+
+}
