@@ -10,6 +10,7 @@
 #include "shell/webview2/webview2_bridge_script.h"
 #include "shell/webview2/webview2_stopped_text.h"
 #include "shell/webview2/webview2_com.h"
+#include "shell/webview2/webview2_downloads.h"
 #include "shell/webview2/webview2_environment_options.h"
 #include "shell/webview2/webview2_navigation.h"
 #include "shell/webview2/webview2_settings.h"
@@ -71,6 +72,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     ComPtr<ICoreWebView2> webview;
     std::unique_ptr<WebView2Bridge> bridge;
     std::unique_ptr<WebView2Navigation> navigation;
+    std::unique_ptr<WebView2Downloads> downloads;
     EventRegistrationToken failure_token {};
 
     State(HWND parent_window, WindowDefinition const& d, WebView2ViewSetup view_setup)
@@ -156,6 +158,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         bridge = std::move(attached).value();
         if (auto navigating = attach_navigation(); !navigating)
             return navigating;
+        if (auto downloading = attach_downloads(); !downloading)
+            return downloading;
         auto failed = handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
             &State::process_failed);
         if (HRESULT added = webview->add_ProcessFailed(failed.Get(), &failure_token); FAILED(added))
@@ -180,8 +184,26 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         return {};
     }
 
-    // The window's client area less what a bar of ours takes.
-    RECT page_bounds() { return navigation ? navigation->place(bounds) : bounds; }
+    Result<void> attach_downloads()
+    {
+        std::weak_ptr<State> weak = weak_from_this();
+        auto attached = WebView2Downloads::attach(parent, webview, [weak] {
+            if (auto self = weak.lock(); self && self->controller)
+                self->controller->put_Bounds(self->page_bounds());
+        });
+        if (!attached)
+            return attached.error();
+        downloads = std::move(attached).value();
+        return {};
+    }
+
+    // The window's client area less what the bars of ours take: the other
+    // site's at the top, the downloads' at the foot.
+    RECT page_bounds()
+    {
+        RECT rest = navigation ? navigation->place(bounds) : bounds;
+        return downloads ? downloads->place(rest) : rest;
+    }
 
     Result<void> place()
     {
@@ -253,6 +275,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     void close()
     {
+        // Running downloads are cancelled while the engine is still there to hear it.
+        downloads.reset();
         bridge.reset();
         navigation.reset();
         if (webview)

@@ -3,6 +3,7 @@
 
 #include "simulated_runtime.h"
 
+#include "simulated_downloads.h"
 #include "simulated_navigation.h"
 #include "simulated_page.h"
 
@@ -370,7 +371,9 @@ void WebView::close()
     navigation_starting.clear();
     source_changed.clear();
     new_window_requested.clear();
+    download_starting.clear();
     close_frames();
+    abandon_downloads();
     if (the_webview == this)
         the_webview = nullptr;
 }
