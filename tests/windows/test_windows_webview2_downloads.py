@@ -19,7 +19,7 @@ from harness.waiting import wait_until
 
 from simulated_runtime_session import APP, SimulatedRuntime, available
 from test_engine_program import close
-from wine_session import SOURCE_DIR, TOOLS, is_main_window, windows_path, x_window_of
+from wine_session import SOURCE_DIR, HandlerRecord, bar_in, click, is_main_window, x_window_of
 
 pytestmark = pytest.mark.skipif(not available(), reason="this tree was built without the WebView2 SDK")
 
@@ -68,28 +68,12 @@ def downloads(wine):
 @pytest.fixture
 def recorder(wine, tmp_path):
     """The recorder as the program for .csv files."""
-    record = tmp_path / "opened.txt"
-    handler = f'"{windows_path(TOOLS / "tallygrove-link-recorder.exe")}" "{windows_path(record)}" "%1"'
+    record = HandlerRecord(tmp_path / "opened.txt")
     wine.reg_add(rf"HKCR\{OPENED_TYPE}", None, "TallygroveTest.csv")
-    wine.reg_add(r"HKCR\TallygroveTest.csv\shell\open\command", None, handler)
-    yield Recorder(record)
+    wine.reg_add(r"HKCR\TallygroveTest.csv\shell\open\command", None, record.handler())
+    yield record
     wine.reg_delete(rf"HKCR\{OPENED_TYPE}")
     wine.reg_delete(r"HKCR\TallygroveTest.csv")
-
-
-class Recorder:
-    def __init__(self, path):
-        self.path = path
-
-    def opened(self):
-        if not self.path.exists():
-            return []
-        return [line.split(" ", 1)[1] for line in self.path.read_text().splitlines() if line]
-
-    def wait_for(self, count, program):
-        return wait_until(lambda: self.opened() if len(self.opened()) >= count else None, 30,
-                          describe=lambda: f"{count} opened; the recorder has {self.opened()}; "
-                                           f"stderr: {program.stderr()}")
 
 
 class Session:
@@ -135,26 +119,17 @@ class Session:
 
     def bar(self):
         """The bar and its controls, left to right, or None while no bar shows."""
-        children = self.main_window()["children"]
-        bars = [child for child in children if child["class"] == BAR_CLASS and child["visible"]]
-        if not bars:
-            return None
-        left, top, right, bottom = bars[0]["rect"]
-        inside = [child for child in children if child["class"] in ("Static", "Button") and child["visible"]
-                  and left <= child["rect"][0] and child["rect"][2] <= right
-                  and top <= child["rect"][1] and child["rect"][3] <= bottom]
-        return bars[0], sorted(inside, key=lambda child: child["rect"][0])
+        return bar_in(self.main_window(), BAR_CLASS)
 
     def wait_bar(self, words):
-        """Waits for the bar whose line is `words`; returns it and its controls' texts and rects."""
+        """Waits for the bar whose line is `words`; returns it and its controls."""
         def shown():
             found = self.bar()
             return found if found and found[1] and found[1][0]["text"] == words else None
         return wait_until(shown, 20, describe=lambda: f"the bar saying {words!r}; it shows {self.bar()}")
 
     def click(self, control):
-        left, top, right, bottom = control["rect"]
-        self.wine.display.run("xdotool", "mousemove", (left + right) // 2, (top + bottom) // 2, "click", "1")
+        click(self.wine.display, control)
 
 
 @pytest.fixture
@@ -202,7 +177,7 @@ def test_downloads_get_names_of_their_own_and_only_whole_files_get_them(session,
                               program=session.program)
 
     session.click(controls[1])
-    assert recorder.wait_for(1, session.program) == [folder_text + "\\report (1).csv"]
+    recorder.wait_for(folder_text + "\\report (1).csv", session.program)
     # Wine's SHOpenFolderAndSelectItems opens its Explorer on the file's folder. It cannot be
     # recorded by a handler: Wine's "explore" of a folder passes no path to a registered command.
     session.click(controls[2])
@@ -245,8 +220,9 @@ def test_a_download_running_at_exit_is_cancelled_and_leaves_nothing(session):
 
     calls = session.runtime.calls()
     names = [entry["call"] for entry in calls]
-    cancel = next(at for at, entry in enumerate(calls) if entry["call"] == "Cancel" and entry["download"] == held)
-    assert calls[cancel]["state"] == "in-progress", calls[cancel]
+    cancels = [at for at, entry in enumerate(calls) if entry["call"] == "Cancel" and entry["download"] == held]
+    assert cancels, f"the running download was never cancelled: {calls[-12:]}"
+    assert calls[cancels[0]]["state"] == "in-progress", calls[cancels[0]]
     # Cancelled while the view still stood, before its controller closed.
-    assert cancel < names.index("Close"), names
+    assert cancels[0] < names.index("Close"), names
     assert session.names() == []

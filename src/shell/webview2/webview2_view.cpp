@@ -171,13 +171,9 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     {
         permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
             .custom_protocols = { bridge_scheme } };
-        std::weak_ptr<State> weak = weak_from_this();
         auto attached = WebView2Navigation::attach(parent, webview,
             { std::get<ExternalAddress>(definition.url).url.href(), std::move(origins),
-                setup.context.configuration.identity.product_name, [weak] {
-                    if (auto self = weak.lock(); self && self->controller)
-                        self->controller->put_Bounds(self->page_bounds());
-                } });
+                setup.context.configuration.identity.product_name, bounds_follower() });
         if (!attached)
             return attached.error();
         navigation = std::move(attached).value();
@@ -186,15 +182,21 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     Result<void> attach_downloads()
     {
-        std::weak_ptr<State> weak = weak_from_this();
-        auto attached = WebView2Downloads::attach(parent, webview, [weak] {
-            if (auto self = weak.lock(); self && self->controller)
-                self->controller->put_Bounds(self->page_bounds());
-        });
+        auto attached = WebView2Downloads::attach(parent, webview, bounds_follower());
         if (!attached)
             return attached.error();
         downloads = std::move(attached).value();
         return {};
+    }
+
+    // A bar of ours came or went: the view's bounds are set anew.
+    std::function<void()> bounds_follower()
+    {
+        std::weak_ptr<State> weak = weak_from_this();
+        return [weak] {
+            if (auto self = weak.lock(); self && self->controller)
+                self->controller->put_Bounds(self->page_bounds());
+        };
     }
 
     // The window's client area less what the bars of ours take: the other
