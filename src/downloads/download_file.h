@@ -18,8 +18,9 @@ namespace tallygrove::downloads {
 inline constexpr unsigned most_name_attempts = 1000;
 
 // Creates an empty file in `folder` that no one else uses, named after the
-// download ("report.pdf.Ab12Cd.part", private to the user until it is
-// renamed), and returns its path. `name` must be a plain file name.
+// download ("report.pdf.Ab12Cd.part"; on Linux private to the user until it
+// is renamed), and returns its path. `name` must be a plain file name, in
+// UTF-8.
 [[nodiscard]] Result<std::filesystem::path> reserve_temporary_file(std::filesystem::path const& folder,
     std::string_view name);
 

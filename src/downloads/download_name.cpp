@@ -42,6 +42,35 @@ std::size_t utf8_prefix(std::string_view text, std::size_t limit)
     return end;
 }
 
+bool refused_by_windows(char c)
+{
+    return std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+}
+
+char ascii_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Whether Windows takes `name` for a device: the part before the first dot,
+// without trailing spaces, is one of the names it keeps, in any case.
+bool names_a_device(std::string_view name)
+{
+    auto stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.remove_suffix(1);
+    std::string upper;
+    for (char c : stem)
+        upper.push_back(ascii_upper(c));
+    for (std::string_view device : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" }) {
+        if (upper == device)
+            return true;
+    }
+    // COM1 to COM9 and LPT1 to LPT9.
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1'
+        && upper[3] <= '9';
+}
+
 std::string shorten(std::string name, std::size_t limit)
 {
     if (name.size() <= limit)
@@ -82,6 +111,18 @@ std::string safe_download_name(std::string_view suggested)
         --last;
     name = name.substr(first, last - first);
     return shorten(std::move(name), longest_file_name - name_reserve);
+}
+
+std::string safe_windows_download_name(std::string_view suggested)
+{
+    auto name = safe_download_name(suggested);
+    for (char& c : name) {
+        if (refused_by_windows(c))
+            c = '_';
+    }
+    if (names_a_device(name))
+        name.insert(name.begin(), '_');
+    return name;
 }
 
 std::string numbered_name(std::string_view name, unsigned attempt)

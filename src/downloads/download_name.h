@@ -24,6 +24,13 @@ inline constexpr std::size_t name_reserve = 20;
 // that a numbered or temporary form still fits. Falls back to "download".
 std::string safe_download_name(std::string_view suggested);
 
+// The same name as Windows can hold it. Windows refuses < > : " / \ | ? *
+// in a name, and a colon would name a hidden stream of another file: each
+// becomes '_'. A name Windows keeps for a device (CON, NUL, COM1, LPT1, ...,
+// with or without an extension) would open the device instead of a file: it
+// gets a leading '_'.
+std::string safe_windows_download_name(std::string_view suggested);
+
 // The name a download tries when `attempt` earlier names were taken: the
 // name itself first, then "report (1).pdf", "report (2).pdf", ... A double
 // extension of an archive stays whole: "data (1).tar.gz".

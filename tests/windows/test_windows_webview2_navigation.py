@@ -19,7 +19,7 @@ from harness.waiting import wait_until
 
 from simulated_runtime_session import APP, SimulatedRuntime, available
 from test_engine_program import close
-from wine_session import PROGRAMS, TOOLS, is_main_window, windows_path
+from wine_session import PROGRAMS, HandlerRecord, bar_in, click, is_main_window
 
 pytestmark = pytest.mark.skipif(not available(), reason="this tree was built without the WebView2 SDK")
 
@@ -41,30 +41,13 @@ def runtime(tmp_path):
 @pytest.fixture
 def recorder(wine, tmp_path):
     """The recorder as the handler of every scheme the program may hand on."""
-    record = tmp_path / "opened.txt"
-    handler = f'"{windows_path(TOOLS / "tallygrove-link-recorder.exe")}" "{windows_path(record)}" "%1"'
+    record = HandlerRecord(tmp_path / "opened.txt")
     for scheme in SCHEMES:
         wine.reg_add(rf"HKCR\{scheme}", "URL Protocol", "")
-        wine.reg_add(rf"HKCR\{scheme}\shell\open\command", None, handler)
-    yield Recorder(record)
+        wine.reg_add(rf"HKCR\{scheme}\shell\open\command", None, record.handler())
+    yield record
     for scheme in SCHEMES:
         wine.reg_delete(rf"HKCR\{scheme}\shell\open\command")
-
-
-class Recorder:
-    def __init__(self, path):
-        self.path = path
-
-    def addresses(self):
-        if not self.path.exists():
-            return []
-        # Each line: the window state the handler was asked to show in, then the address.
-        return [line.split(" ", 1)[1] for line in self.path.read_text().splitlines() if line]
-
-    def wait_for(self, address, program):
-        return wait_until(lambda: address in self.addresses(), 30,
-                          describe=lambda: f"the recorder to get {address}; it has {self.addresses()}; "
-                                           f"stderr: {program.stderr()}")
 
 
 class Session:
@@ -91,19 +74,14 @@ class Session:
 
     def bar_controls(self):
         """The bar's controls by their text, or None while no bar shows."""
-        children = self.main_window()["children"]
-        bars = [child for child in children if child["class"] == BAR_CLASS and child["visible"]]
-        if not bars:
+        found = bar_in(self.main_window(), BAR_CLASS)
+        if found is None:
             return None
-        left, top, right, bottom = bars[0]["rect"]
-        inside = [child for child in children if child["class"] in ("Static", "Button") and child["visible"]
-                  and left <= child["rect"][0] and child["rect"][2] <= right
-                  and top <= child["rect"][1] and child["rect"][3] <= bottom]
-        return {"bar": bars[0], **{child["text"]: child for child in inside}}
+        bar, controls = found
+        return {"bar": bar, **{control["text"]: control for control in controls}}
 
     def click(self, control):
-        left, top, right, bottom = control["rect"]
-        self.wine.display.run("xdotool", "mousemove", (left + right) // 2, (top + bottom) // 2, "click", "1")
+        click(self.wine.display, control)
 
 
 def start_session(wine, runtime, tmp_path, **env):
@@ -130,7 +108,7 @@ def session(wine, runtime, recorder, tmp_path):
 def assert_nothing_left(session, recorder, case, before):
     session.play({"address": LATER_CLICK, "user": True, "redirect": False, "new_window": False})
     recorder.wait_for(LATER_CLICK, session.program)
-    assert recorder.addresses() == before + [LATER_CLICK]
+    assert recorder.opened() == before + [LATER_CLICK]
     stderr = session.program.stderr()
     scheme = case["address"].split(":", 1)[0]
     assert f"a {scheme}: address" in stderr, stderr
@@ -140,7 +118,7 @@ def assert_nothing_left(session, recorder, case, before):
 @pytest.mark.parametrize("name", list(CASES))
 def test_each_navigation_has_its_outcome(session, recorder, name):
     case = CASES[name]
-    before = recorder.addresses()
+    before = recorder.opened()
     ended = session.play(case)
     outcome = case["outcome"]
     if case["new_window"]:
@@ -150,7 +128,7 @@ def test_each_navigation_has_its_outcome(session, recorder, name):
         assert ended["cancelled"] == (outcome in ("browser", "nothing")), ended
     if outcome == "browser":
         recorder.wait_for(case["address"], session.program)
-        assert recorder.addresses() == before + [case["address"]]
+        assert recorder.opened() == before + [case["address"]]
         assert session.bar_controls() is None
     elif outcome == "nothing":
         assert_nothing_left(session, recorder, case, before)
@@ -158,10 +136,10 @@ def test_each_navigation_has_its_outcome(session, recorder, name):
     elif outcome == "bar":
         controls = wait_until(session.bar_controls, 20, describe="the bar for the other site")
         assert "This page is from other.example." in controls, controls
-        assert recorder.addresses() == before
+        assert recorder.opened() == before
     else:
         assert session.bar_controls() is None
-        assert recorder.addresses() == before
+        assert recorder.opened() == before
 
 
 def open_the_bar(session):
@@ -185,7 +163,7 @@ def test_the_bar_makes_room_and_back_to_tallygrove_brings_the_application(sessio
     wait_until(lambda: session.bar_controls() is None, 20, describe="the bar to go once the application is back")
     runtime.wait_call("put_Bounds", lambda entry: entry["value"] == [0, 0, width, client_height], count=2,
                       program=session.program)
-    assert recorder.addresses() == []
+    assert recorder.opened() == []
 
 
 def test_open_in_browser_hands_the_page_on_screen_to_the_browser(session, recorder):

@@ -1,5 +1,6 @@
 """The Windows program under Wine: a Wine prefix of a test file's own, the programs started in it,
-and the window probe that reads and drives their windows from inside Wine."""
+the window probe that reads and drives their windows from inside Wine, and the recorder that stands
+in for the programs the prefix hands addresses and files to."""
 
 import json
 import os
@@ -180,3 +181,46 @@ def press_keys_in(display, title, *keys):
                describe=f"the window {title!r} to have the focus")
     for key in keys:
         display.run("xdotool", "key", key)
+
+
+class HandlerRecord:
+    """What the link recorder (tools/link_recorder.cpp), registered in the prefix as the handler of
+    a scheme or a file type, was started with: a line a start, the window state it was asked to
+    show in, then the address or file it was given."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def handler(self):
+        """The command to register: the recorder, writing to this record, with what it opens."""
+        return f'"{windows_path(TOOLS / "tallygrove-link-recorder.exe")}" "{windows_path(self.path)}" "%1"'
+
+    def opened(self):
+        if not self.path.exists():
+            return []
+        return [line.split(" ", 1)[1] for line in self.path.read_text().splitlines() if line]
+
+    def wait_for(self, wanted, program):
+        return wait_until(lambda: wanted in self.opened(), 30,
+                          describe=lambda: f"the recorder to get {wanted}; it has {self.opened()}; "
+                                           f"stderr: {program.stderr()}")
+
+
+def bar_in(window, bar_class):
+    """A bar of ours in `window` (the probe's record of a toplevel, with its children) and its
+    visible texts and buttons, left to right; None while no such bar shows."""
+    children = window["children"]
+    bars = [child for child in children if child["class"] == bar_class and child["visible"]]
+    if not bars:
+        return None
+    left, top, right, bottom = bars[0]["rect"]
+    inside = [child for child in children if child["class"] in ("Static", "Button") and child["visible"]
+              and left <= child["rect"][0] and child["rect"][2] <= right
+              and top <= child["rect"][1] and child["rect"][3] <= bottom]
+    return bars[0], sorted(inside, key=lambda child: child["rect"][0])
+
+
+def click(display, control):
+    """A click in the middle of a control, by its place on the screen."""
+    left, top, right, bottom = control["rect"]
+    display.run("xdotool", "mousemove", (left + right) // 2, (top + bottom) // 2, "click", "1")

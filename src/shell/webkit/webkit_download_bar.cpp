@@ -19,19 +19,7 @@ constexpr guint finished_bar_seconds = 12;
 
 std::string message_of(DownloadNews const& news)
 {
-    auto folder = news.folder.filename().string();
-    switch (news.stage) {
-    case DownloadStage::Running:
-        /* TRANSLATORS: %1$s is the name of a file being downloaded. */
-        return fill_in(tr("Downloading \u201c%1$s\u201d\u2026"), news.name);
-    case DownloadStage::Finished:
-        /* TRANSLATORS: %1$s is a file name, %2$s the name of the folder it was saved in. */
-        return fill_in(tr("\u201c%1$s\u201d was saved in %2$s."), news.name, folder);
-    case DownloadStage::Failed:
-        /* TRANSLATORS: %1$s is the name of a file whose download failed. */
-        return fill_in(tr("\u201c%1$s\u201d could not be downloaded."), news.name);
-    }
-    return news.name;
+    return download_message(news.stage, news.name, news.folder.filename().string());
 }
 
 std::string file_of(GtkWidget* bar)

@@ -4,18 +4,13 @@
 // a finished one a way to its folder. It works on any desktop, with or
 // without a notification service.
 
+#include "shell/download_news.h"
 #include "shell/webkit/webkit_view_bars.h"
 
 #include <filesystem>
 #include <string>
 
 namespace tallygrove::shell {
-
-enum class DownloadStage {
-    Running,
-    Finished,
-    Failed,
-};
 
 struct DownloadNews {
     DownloadStage stage { DownloadStage::Running };

@@ -10,6 +10,7 @@
 #include "shell/webview2/webview2_bridge_script.h"
 #include "shell/webview2/webview2_stopped_text.h"
 #include "shell/webview2/webview2_com.h"
+#include "shell/webview2/webview2_downloads.h"
 #include "shell/webview2/webview2_environment_options.h"
 #include "shell/webview2/webview2_failure_pages.h"
 #include "shell/webview2/webview2_navigation.h"
@@ -73,6 +74,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     std::unique_ptr<WebView2Bridge> bridge;
     std::unique_ptr<WebView2Navigation> navigation;
     std::unique_ptr<WebView2FailurePages> failure_pages;
+    std::unique_ptr<WebView2Downloads> downloads;
     EventRegistrationToken failure_token {};
 
     State(HWND parent_window, WindowDefinition const& d, WebView2ViewSetup view_setup)
@@ -160,6 +162,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
             return navigating;
         if (auto failing = attach_failure_pages(); !failing)
             return failing;
+        if (auto downloading = attach_downloads(); !downloading)
+            return downloading;
         auto failed = handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
             &State::process_failed);
         if (HRESULT added = webview->add_ProcessFailed(failed.Get(), &failure_token); FAILED(added))
@@ -174,10 +178,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         std::weak_ptr<State> weak = weak_from_this();
         auto attached = WebView2Navigation::attach(parent, webview,
             { std::get<ExternalAddress>(definition.url).url.href(), std::move(origins),
-                setup.context.configuration.identity.product_name, [weak] {
-                    if (auto self = weak.lock(); self && self->controller)
-                        self->controller->put_Bounds(self->page_bounds());
-                },
+                setup.context.configuration.identity.product_name, bounds_follower(),
                 [weak] {
                     auto self = weak.lock();
                     return self && self->failure_pages ? self->failure_pages->standing_in_for() : std::string();
@@ -199,8 +200,32 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         return {};
     }
 
-    // The window's client area less what a bar of ours takes.
-    RECT page_bounds() { return navigation ? navigation->place(bounds) : bounds; }
+    Result<void> attach_downloads()
+    {
+        auto attached = WebView2Downloads::attach(parent, webview, bounds_follower());
+        if (!attached)
+            return attached.error();
+        downloads = std::move(attached).value();
+        return {};
+    }
+
+    // A bar of ours came or went: the view's bounds are set anew.
+    std::function<void()> bounds_follower()
+    {
+        std::weak_ptr<State> weak = weak_from_this();
+        return [weak] {
+            if (auto self = weak.lock(); self && self->controller)
+                self->controller->put_Bounds(self->page_bounds());
+        };
+    }
+
+    // The window's client area less what the bars of ours take: the other
+    // site's at the top, the downloads' at the foot.
+    RECT page_bounds()
+    {
+        RECT rest = navigation ? navigation->place(bounds) : bounds;
+        return downloads ? downloads->place(rest) : rest;
+    }
 
     Result<void> place()
     {
@@ -272,6 +297,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     void close()
     {
+        // Running downloads are cancelled while the engine is still there to hear it.
+        downloads.reset();
         bridge.reset();
         failure_pages.reset();
         navigation.reset();

@@ -7,7 +7,7 @@
 // who gives up half way must never be stranded there, with no address bar
 // and no back gesture. Loop thread only.
 
-#include "shell/win32/win32_handles.h"
+#include "shell/win32/win32_bar_parts.h"
 
 #include <functional>
 #include <string>
@@ -43,8 +43,6 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     void create_window();
     void destroy_window();
-    void lay_out_controls(int width, int height);
-    int height() const;
     void command(int control);
 
     HWND m_parent;
@@ -56,7 +54,7 @@ private:
     HWND m_label { nullptr };
     HWND m_back { nullptr };
     HWND m_browser { nullptr };
-    std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectRelease> m_font;
+    UniqueFont m_font;
 };
 
 }

@@ -1,32 +1,17 @@
-// A download's file: private while it fills, and given a final name that
-// never replaces anything already in the folder.
+// A download's file: its own temporary name while it fills, and a final
+// name that never replaces anything already in the folder. The same cases
+// on both systems; what only one of them has is in download_file_linux_test.cpp
+// and download_file_windows_test.cpp.
 
-#include "downloads/download_file.h"
-#include "file_mode_of.h"
-#include "temporary_folder.h"
-
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+#include "download_file_cases.h"
 
 using namespace tallygrove;
 using namespace tallygrove::downloads;
+using namespace tallygrove::downloads::testing;
 using namespace tallygrove::placement::testing;
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path finished_download(fs::path const& folder, std::string const& name, std::string const& bytes)
-{
-    auto temporary = reserve_temporary_file(folder, name);
-    if (!temporary)
-        throw std::runtime_error(temporary.error().message);
-    write_file(temporary.value(), bytes);
-    return temporary.value();
-}
-
-}
-
-TEST(DownloadFile, TemporaryFilesAreDistinctPrivateAndNamedForTheDownload)
+TEST(DownloadFile, TemporaryFilesAreDistinctEmptyAndNamedForTheDownload)
 {
     TemporaryFolder folder;
     auto first = reserve_temporary_file(folder.path(), "report.pdf");
@@ -37,7 +22,6 @@ TEST(DownloadFile, TemporaryFilesAreDistinctPrivateAndNamedForTheDownload)
         auto name = path.filename().string();
         EXPECT_TRUE(name.starts_with("report.pdf.")) << name;
         EXPECT_TRUE(name.ends_with(".part")) << name;
-        EXPECT_EQ(mode_of(path), 0600U) << name;
         EXPECT_EQ(fs::file_size(path), 0U);
     }
 }
@@ -93,19 +77,17 @@ INSTANTIATE_TEST_SUITE_P(Folders, MoveIntoPlace,
         return name;
     });
 
-TEST(DownloadFile, ANameTakenByAFolderOrALinkIsSkippedToo)
+TEST(DownloadFile, ANameTakenByAFolderIsSkippedToo)
 {
     TemporaryFolder folder;
     fs::create_directory(folder.path() / "report.pdf");
-    fs::create_symlink(folder.path() / "elsewhere.pdf", folder.path() / "report (1).pdf");
     auto temporary = finished_download(folder.path(), "report.pdf", "new bytes");
 
     auto placed = move_into_place(temporary, folder.path(), "report.pdf");
 
     ASSERT_TRUE(placed.ok()) << placed.error().message;
-    EXPECT_EQ(placed.value().filename(), "report (2).pdf");
-    // The dangling link still dangles: nothing was written through it.
-    EXPECT_FALSE(fs::exists(folder.path() / "elsewhere.pdf"));
+    EXPECT_EQ(placed.value().filename(), "report (1).pdf");
+    EXPECT_TRUE(fs::is_directory(folder.path() / "report.pdf"));
 }
 
 TEST(DownloadFile, FailureLeavesTheTemporaryFileForTheCaller)
@@ -115,16 +97,4 @@ TEST(DownloadFile, FailureLeavesTheTemporaryFileForTheCaller)
     auto placed = move_into_place(temporary, folder.path() / "absent", "report.pdf");
     ASSERT_FALSE(placed.ok());
     EXPECT_TRUE(fs::exists(temporary));
-}
-
-TEST(DownloadFile, AFinishedFileGetsTheUsualMode)
-{
-    TemporaryFolder folder;
-    auto temporary = finished_download(folder.path(), "report.pdf", "bytes");
-    auto placed = move_into_place(temporary, folder.path(), "report.pdf");
-    ASSERT_TRUE(placed.ok());
-    mode_t mask = ::umask(022);
-    ::umask(mask);
-    ASSERT_TRUE(give_usual_mode(placed.value()).ok());
-    EXPECT_EQ(mode_of(placed.value()), 0666 & ~mask);
 }

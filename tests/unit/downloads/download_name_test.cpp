@@ -45,6 +45,35 @@ INSTANTIATE_TEST_SUITE_P(Suggestions, SafeDownloadName,
         return name;
     });
 
+class SafeWindowsDownloadName : public ::testing::TestWithParam<NameCase> { };
+
+TEST_P(SafeWindowsDownloadName, IsOneNameWindowsStoresAsAFile)
+{
+    EXPECT_EQ(safe_windows_download_name(GetParam().suggested), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suggestions, SafeWindowsDownloadName,
+    ::testing::Values(
+        NameCase { "plain", "report.pdf", "report.pdf" },
+        NameCase { "the plain rules first", "C:\\Users\\me\\.notes.txt. ", "notes.txt" },
+        NameCase { "a colon would name a stream", "report.pdf:hidden", "report.pdf_hidden" },
+        NameCase { "every refused character", "a<b>c\"d|e?f*g.txt", "a_b_c_d_e_f_g.txt" },
+        NameCase { "a device", "CON", "_CON" },
+        NameCase { "a device in any case, with an extension", "nul.tar.gz", "_nul.tar.gz" },
+        NameCase { "a numbered port", "Com7.log", "_Com7.log" },
+        NameCase { "a printer port before spaces", "LPT1 .txt", "_LPT1 .txt" },
+        NameCase { "a console", "conout$", "_conout$" },
+        NameCase { "a device's name inside another", "CONTRACT.pdf", "CONTRACT.pdf" },
+        NameCase { "no port zero", "COM0.txt", "COM0.txt" },
+        NameCase { "a device later in the name", "my.CON", "my.CON" },
+        NameCase { "UTF-8 kept", "Bericht \u00fcber M\u00e4rz.csv", "Bericht \u00fcber M\u00e4rz.csv" }),
+    [](auto const& info) {
+        std::string name;
+        for (char c : std::string(info.param.what))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
 TEST(SafeDownloadName, LongNamesKeepTheirExtensionAndRoomForANumber)
 {
     auto name = safe_download_name(std::string(400, 'x') + ".tar.gz");

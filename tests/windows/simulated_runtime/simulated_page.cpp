@@ -1,6 +1,7 @@
 #include "simulated_page.h"
 
 #include "simulated_deferral.h"
+#include "simulated_downloads.h"
 #include "simulated_navigation.h"
 
 #include <cstdio>
@@ -375,6 +376,8 @@ void run_command(nlohmann::json const& command)
         navigate_from_command(*webview, command);
     else if (what == "new-window")
         request_new_window(*webview, command);
+    else if (what == "download")
+        start_download(*webview, command);
     else if (what == "process-failed")
         webview->process_failed.raise(static_cast<ICoreWebView2*>(webview),
             make<FailureArgs>(command.value("kind", 1)).Get());

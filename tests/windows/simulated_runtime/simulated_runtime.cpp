@@ -3,6 +3,7 @@
 
 #include "simulated_runtime.h"
 
+#include "simulated_downloads.h"
 #include "simulated_navigation.h"
 #include "simulated_page.h"
 
@@ -399,7 +400,9 @@ void WebView::close()
     new_window_requested.clear();
     navigation_completed.clear();
     certificate_error_detected.clear();
+    download_starting.clear();
     close_frames();
+    abandon_downloads();
     if (the_webview == this)
         the_webview = nullptr;
 }

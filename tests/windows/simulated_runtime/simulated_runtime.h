@@ -123,6 +123,7 @@ public:
     SIMULATED_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, navigation_completed)
     SIMULATED_EVENT(ServerCertificateErrorDetected, ICoreWebView2ServerCertificateErrorDetectedEventHandler,
         certificate_error_detected)
+    SIMULATED_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting)
 
     void close();
     // The main frame's document is now the one at `uri`.
@@ -139,6 +140,7 @@ public:
     SimulatedEvent<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificate_error_detected {
         "ServerCertificateErrorDetected"
     };
+    SimulatedEvent<ICoreWebView2DownloadStartingEventHandler> download_starting { "DownloadStarting" };
     ComPtr<Environment> environment;
 
 private:

@@ -1,7 +1,9 @@
 // The Win32 backend's pieces that work without a display: the runtime's
-// version check, the icon's pixel order, and logical to physical pixels.
+// version check, the icon's pixel order, logical to physical pixels, and a
+// button's words with Win32's mark of its access key.
 
 #include "shell/win32/webview2_detection.h"
+#include "shell/win32/win32_download_bar.h"
 #include "shell/win32/win32_dpi.h"
 #include "shell/win32/win32_window_icon.h"
 
@@ -78,4 +80,17 @@ TEST(WindowDpi, LogicalFiguresBecomePhysicalPixelsAtTheWindowsDpi)
 }
 
 }
+
+TEST(ButtonText, GtksAccessKeyMarkBecomesWin32s)
+{
+    struct Case {
+        char const* words;
+        char const* text;
+    };
+    for (auto [words, text] : { Case { "_Open", "&Open" }, Case { "Show in _Folder", "Show in &Folder" },
+             Case { "\u00d6_ffnen", "\u00d6&ffnen" }, Case { "Save & _Close", "Save && &Close" },
+             Case { "No mark", "No mark" }, Case { "_One _two", "&One _two" } })
+        EXPECT_EQ(win32_button_text(words), text) << words;
+}
+
 }
