@@ -12,6 +12,7 @@
 #include "shell/webview2/webview2_com.h"
 #include "shell/webview2/webview2_environment_options.h"
 #include "shell/webview2/webview2_navigation.h"
+#include "shell/webview2/webview2_permissions.h"
 #include "shell/webview2/webview2_settings.h"
 
 #include <filesystem>
@@ -47,6 +48,18 @@ Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefini
     return folder;
 }
 
+// The answers to the pages' permission questions, in the same file as on
+// Linux, inside the profile; the view keeps them across new environments.
+std::shared_ptr<site_permissions::SitePermissionMemory> remembered_site_answers(
+    std::optional<std::filesystem::path> const& profile)
+{
+    auto memory = std::make_shared<site_permissions::SitePermissionMemory>(
+        profile ? std::optional(*profile / site_permissions::site_permission_file_name) : std::nullopt);
+    if (memory->found_damaged())
+        report_failure("the remembered permission answers are damaged", "every question is asked again");
+    return memory;
+}
+
 [[noreturn]] void fail_view(Error const& error)
 {
     // The view is the window's whole content: without it the program cannot run.
@@ -71,6 +84,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     ComPtr<ICoreWebView2> webview;
     std::unique_ptr<WebView2Bridge> bridge;
     std::unique_ptr<WebView2Navigation> navigation;
+    std::shared_ptr<site_permissions::SitePermissionMemory> site_answers;
+    std::unique_ptr<WebView2Permissions> permission_requests;
     EventRegistrationToken failure_token {};
 
     State(HWND parent_window, WindowDefinition const& d, WebView2ViewSetup view_setup)
@@ -156,6 +171,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         bridge = std::move(attached).value();
         if (auto navigating = attach_navigation(); !navigating)
             return navigating;
+        if (auto asking = attach_permissions(); !asking)
+            return asking;
         auto failed = handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
             &State::process_failed);
         if (HRESULT added = webview->add_ProcessFailed(failed.Get(), &failure_token); FAILED(added))
@@ -177,6 +194,18 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         if (!attached)
             return attached.error();
         navigation = std::move(attached).value();
+        return {};
+    }
+
+    Result<void> attach_permissions()
+    {
+        permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
+            .custom_protocols = { bridge_scheme } };
+        auto attached = WebView2Permissions::attach(parent, webview,
+            { std::move(origins), setup.context.configuration.identity.product_name, site_answers });
+        if (!attached)
+            return attached.error();
+        permission_requests = std::move(attached).value();
         return {};
     }
 
@@ -254,6 +283,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     void close()
     {
         bridge.reset();
+        permission_requests.reset();
         navigation.reset();
         if (webview)
             webview->remove_ProcessFailed(failure_token);
@@ -277,6 +307,7 @@ Result<std::unique_ptr<ChildView>> WebView2View::create(HWND parent, WindowDefin
     auto state = std::make_shared<State>(parent, definition, setup);
     GetClientRect(parent, &state->bounds);
     state->profile = std::move(profile).value();
+    state->site_answers = remembered_site_answers(state->profile);
     if (auto started = state->start(); !started)
         return started.error();
     return std::unique_ptr<ChildView>(new WebView2View(std::move(state)));

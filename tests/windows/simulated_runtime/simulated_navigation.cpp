@@ -3,15 +3,6 @@
 namespace simulation {
 namespace {
 
-// A flag as the engine's getters give it.
-HRESULT answer(bool value, BOOL* out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    *out = value ? TRUE : FALSE;
-    return S_OK;
-}
-
 class NavigationStartingArgs final : public SimulatedObject<Unimplemented_ICoreWebView2NavigationStartingEventArgs3> {
 public:
     NavigationStartingArgs(NavigationRequest request, UINT64 id)

@@ -59,6 +59,15 @@ private:
     std::vector<IID const*> m_answers;
 };
 
+// A flag as the engine's getters give it.
+inline HRESULT answer(bool value, BOOL* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = value ? TRUE : FALSE;
+    return S_OK;
+}
+
 // Takes over the reference `fresh` holds: mingw-w64's ComPtr::Attach adds one.
 template<typename T>
 ComPtr<T> adopt(T* fresh)

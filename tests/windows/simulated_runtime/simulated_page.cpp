@@ -1,6 +1,7 @@
 #include "simulated_page.h"
 
 #include "simulated_navigation.h"
+#include "simulated_permissions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -400,6 +401,8 @@ void run_command(nlohmann::json const& command)
         navigate_from_command(*webview, command);
     else if (what == "new-window")
         request_new_window(*webview, command);
+    else if (what == "permission")
+        request_permission(*webview, command);
     else if (what == "process-failed")
         webview->process_failed.raise(static_cast<ICoreWebView2*>(webview),
             make<FailureArgs>(command.value("kind", 1)).Get());

@@ -9,7 +9,8 @@
 //   {"do": "request", "id": 7, "frame": 0, "uri": "...", "method": "POST",
 //    "headers": {"Origin": "..."}, "body": "...", "kind": 1}
 //   {"do": "process-failed", "kind": 1}
-// and the navigations of simulated_navigation.h.
+// and the navigations of simulated_navigation.h and the permission requests of
+// simulated_permissions.h.
 
 #include "simulated_runtime.h"
 

@@ -40,6 +40,15 @@ LRESULT CALLBACK loop_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return 0;
     }
     if (message == WM_TIMER && w == control_timer) {
+        // The page's next events wait for the handler that runs; the log
+        // says so, once for each wait.
+        static bool held = false;
+        if (handlers_running > 0) {
+            if (!std::exchange(held, true))
+                record({ { "call", "held-while-a-handler-runs" } });
+            return 0;
+        }
+        held = false;
         read_control_commands();
         return 0;
     }
@@ -370,6 +379,7 @@ void WebView::close()
     navigation_starting.clear();
     source_changed.clear();
     new_window_requested.clear();
+    permission_requested.clear();
     close_frames();
     if (the_webview == this)
         the_webview = nullptr;

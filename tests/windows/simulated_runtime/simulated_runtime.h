@@ -117,6 +117,7 @@ public:
     SIMULATED_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting)
     SIMULATED_EVENT(SourceChanged, ICoreWebView2SourceChangedEventHandler, source_changed)
     SIMULATED_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_requested)
+    SIMULATED_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_requested)
 
     void close();
     // The main frame's document is now the one at `uri`.
@@ -129,6 +130,7 @@ public:
     SimulatedEvent<ICoreWebView2NavigationStartingEventHandler> navigation_starting { "NavigationStarting" };
     SimulatedEvent<ICoreWebView2SourceChangedEventHandler> source_changed { "SourceChanged" };
     SimulatedEvent<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested { "NewWindowRequested" };
+    SimulatedEvent<ICoreWebView2PermissionRequestedEventHandler> permission_requested { "PermissionRequested" };
     ComPtr<Environment> environment;
 
 private:
