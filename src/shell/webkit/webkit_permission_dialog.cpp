@@ -2,36 +2,13 @@
 
 #include "glib/glib_handles.h"
 #include "glib/glib_callback_guard.h"
+#include "shell/permission_words.h"
 #include "shell/translation.h"
 
-#include <algorithm>
-
 namespace tallygrove::shell {
-namespace {
 
 using site_permissions::Answer;
 using site_permissions::SitePermission;
-
-bool has(std::vector<SitePermission> const& permissions, SitePermission wanted)
-{
-    return std::find(permissions.begin(), permissions.end(), wanted) != permissions.end();
-}
-
-}
-
-std::string permission_question(std::string const& application, std::vector<SitePermission> const& permissions)
-{
-    bool camera = has(permissions, SitePermission::Camera);
-    bool microphone = has(permissions, SitePermission::Microphone);
-    /* TRANSLATORS: %s is the application's name. */
-    if (camera && microphone)
-        return fill_in(tr("Allow %s to use your camera and microphone?"), application);
-    if (camera)
-        return fill_in(tr("Allow %s to use your camera?"), application);
-    if (microphone)
-        return fill_in(tr("Allow %s to use your microphone?"), application);
-    return fill_in(tr("Allow %s to show notifications?"), application);
-}
 
 PermissionDialog::PermissionDialog(GtkWidget* view, std::string const& application,
     std::vector<SitePermission> const& permissions, PermissionAnswerHandler on_answer)
@@ -49,8 +26,7 @@ PermissionDialog::PermissionDialog(GtkWidget* view, std::string const& applicati
                    "in the page\u2019s context menu."),
             application)
             .c_str());
-    /* TRANSLATORS: the title of the permission question; %s is the application's name. */
-    gtk_window_set_title(GTK_WINDOW(dialog), fill_in(tr("Permission for %s"), application).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), permission_question_title(application).c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), tr("_Don\u2019t Allow"), GTK_RESPONSE_REJECT, tr("_Allow"),
         GTK_RESPONSE_ACCEPT, nullptr);
     // Enter alone never grants anything.

@@ -39,8 +39,4 @@ private:
     PermissionAnswerHandler m_on_answer;
 };
 
-// The question's words, for `application` wanting `permissions`.
-std::string permission_question(std::string const& application,
-    std::vector<site_permissions::SitePermission> const& permissions);
-
 }

@@ -2,6 +2,7 @@
 
 #include "platform/fatal_exit.h"
 #include "glib/glib_callback_guard.h"
+#include "shell/permission_words.h"
 #include "shell/translation.h"
 
 namespace tallygrove::shell {
@@ -12,19 +13,6 @@ using site_permissions::SitePermission;
 
 constexpr char origin_key[] = "tallygrove-origin";
 constexpr char permission_key[] = "tallygrove-permission";
-
-char const* permission_label(SitePermission permission)
-{
-    switch (permission) {
-    case SitePermission::Notifications:
-        return tr("Notifications");
-    case SitePermission::Camera:
-        return tr("Camera");
-    case SitePermission::Microphone:
-        return tr("Microphone");
-    }
-    return "";
-}
 
 // The row's answer travels with its widgets, which the list owns.
 void tag(GObject* object, std::string const& origin, SitePermission permission)
@@ -118,8 +106,7 @@ void SitePermissionsDialog::add_row(std::string const& origin, SitePermission pe
     auto* allowed = gtk_switch_new();
     gtk_switch_set_active(GTK_SWITCH(allowed), answer == Answer::Allow);
     gtk_widget_set_valign(allowed, GTK_ALIGN_CENTER);
-    /* TRANSLATORS: %1$s is what a page may use (Notifications, Camera), %2$s the page's origin. */
-    auto accessible = fill_in(tr("Allow %1$s for %2$s"), permission_label(permission), origin);
+    auto accessible = permission_switch_name(permission, origin);
     atk_object_set_name(gtk_widget_get_accessible(allowed), accessible.c_str());
     tag(G_OBJECT(allowed), origin, permission);
     g_signal_connect(allowed, "notify::active", G_CALLBACK(on_switched), this);

@@ -14,6 +14,7 @@
 #include "shell/webview2/webview2_environment_options.h"
 #include "shell/webview2/webview2_failure_pages.h"
 #include "shell/webview2/webview2_navigation.h"
+#include "shell/webview2/webview2_permissions.h"
 #include "shell/webview2/webview2_settings.h"
 
 #include <filesystem>
@@ -49,6 +50,18 @@ Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefini
     return folder;
 }
 
+// The answers to the pages' permission questions, in the same file as on
+// Linux, inside the profile; the view keeps them across new environments.
+std::shared_ptr<site_permissions::SitePermissionMemory> remembered_site_answers(
+    std::optional<std::filesystem::path> const& profile)
+{
+    auto memory = std::make_shared<site_permissions::SitePermissionMemory>(
+        profile ? std::optional(*profile / site_permissions::site_permission_file_name) : std::nullopt);
+    if (memory->found_damaged())
+        report_failure("the remembered permission answers are damaged", "every question is asked again");
+    return memory;
+}
+
 [[noreturn]] void fail_view(Error const& error)
 {
     // The view is the window's whole content: without it the program cannot run.
@@ -75,6 +88,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     std::unique_ptr<WebView2Navigation> navigation;
     std::unique_ptr<WebView2FailurePages> failure_pages;
     std::unique_ptr<WebView2Downloads> downloads;
+    std::shared_ptr<site_permissions::SitePermissionMemory> site_answers;
+    std::unique_ptr<WebView2Permissions> permission_requests;
     EventRegistrationToken failure_token {};
 
     State(HWND parent_window, WindowDefinition const& d, WebView2ViewSetup view_setup)
@@ -164,6 +179,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
             return failing;
         if (auto downloading = attach_downloads(); !downloading)
             return downloading;
+        if (auto asking = attach_permissions(); !asking)
+            return asking;
         auto failed = handler<ICoreWebView2ProcessFailedEventHandler, IID_ICoreWebView2ProcessFailedEventHandler>(
             &State::process_failed);
         if (HRESULT added = webview->add_ProcessFailed(failed.Get(), &failure_token); FAILED(added))
@@ -225,6 +242,18 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     {
         RECT rest = navigation ? navigation->place(bounds) : bounds;
         return downloads ? downloads->place(rest) : rest;
+    }
+
+    Result<void> attach_permissions()
+    {
+        permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
+            .custom_protocols = { bridge_scheme } };
+        auto attached = WebView2Permissions::attach(parent, webview,
+            { std::move(origins), setup.context.configuration.identity.product_name, site_answers });
+        if (!attached)
+            return attached.error();
+        permission_requests = std::move(attached).value();
+        return {};
     }
 
     Result<void> place()
@@ -300,6 +329,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         // Running downloads are cancelled while the engine is still there to hear it.
         downloads.reset();
         bridge.reset();
+        permission_requests.reset();
         failure_pages.reset();
         navigation.reset();
         if (webview)
@@ -324,6 +354,7 @@ Result<std::unique_ptr<ChildView>> WebView2View::create(HWND parent, WindowDefin
     auto state = std::make_shared<State>(parent, definition, setup);
     GetClientRect(parent, &state->bounds);
     state->profile = std::move(profile).value();
+    state->site_answers = remembered_site_answers(state->profile);
     if (auto started = state->start(); !started)
         return started.error();
     return std::unique_ptr<ChildView>(new WebView2View(std::move(state)));

@@ -9,10 +9,10 @@ constexpr UINT_PTR subclass_id = 1;
 
 LRESULT CALLBACK on_dialog_message(HWND dialog, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR)
 {
-    // Escape reaches the dialog as the cancel command. The close box already
-    // dismisses it under Wine too, so it is left alone.
-    if (message == WM_COMMAND && LOWORD(w) == IDCANCEL) {
-        PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0);
+    // Escape reaches the dialog as the cancel command, with no button behind
+    // it. The close box dismisses it under Wine too.
+    if (message == WM_COMMAND && LOWORD(w) == IDCANCEL && l == 0) {
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
         return 0;
     }
     if (message == WM_NCDESTROY)

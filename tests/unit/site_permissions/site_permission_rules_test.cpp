@@ -1,9 +1,15 @@
 // Which requests are allowed, refused or put to the user, for the
-// application's own origin and for any other.
+// application's own origin and for any other; and the shared table of
+// requests (tests/shared/permission_cases.json), which the Windows program's
+// tests play through the engine, checked against the rules alone.
 
+#include "site_permissions/site_permission_file.h"
 #include "site_permissions/site_permission_rules.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 
 using namespace tallygrove::site_permissions;
 using tallygrove::permissions::OriginKind;
@@ -117,5 +123,42 @@ INSTANTIATE_TEST_SUITE_P(Queries, StateForQuery,
         QueryCase { "geolocation", Own, allowed_everything, PermissionState::Denied },
         QueryCase { "clipboard-read", Own, allowed_everything, std::nullopt },
         QueryCase { "Notifications", Own, allowed_everything, std::nullopt }));
+
+RequestKind kind_named(std::string const& name)
+{
+    if (name == "notifications")
+        return RequestKind::Notifications;
+    if (name == "camera")
+        return RequestKind::Camera;
+    if (name == "microphone")
+        return RequestKind::Microphone;
+    if (name == "location")
+        return RequestKind::Location;
+    return RequestKind::Other;
+}
+
+// What each engine does must be what the rules say. The table's remembered
+// answers go through the file's own reader: the table's file is the file
+// both platforms keep.
+TEST(SharedPermissionCases, EachOutcomeIsTheRulesVerdict)
+{
+    std::ifstream file(PERMISSION_CASES_FILE);
+    auto table = nlohmann::json::parse(file);
+    nlohmann::json kept { { "version", site_permission_file_version }, { "origins", table.at("remembered") } };
+    auto remembered = read_site_permission_file(kept.dump());
+    ASSERT_TRUE(remembered.has_value());
+    auto const& cases = table.at("cases");
+    ASSERT_GE(cases.size(), 8U);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.at("name").get<std::string>());
+        auto from = c.at("from").get<std::string>();
+        // A request is the application's own only when both the page that asks and the page on screen are.
+        auto origin = from == "application" && c.at("shown") == "application" ? Own : Remote;
+        auto found = remembered->find(table.at(from).get<std::string>());
+        auto answers = found == remembered->end() ? RememberedAnswers {} : found->second;
+        EXPECT_EQ(verdict_name(judge_request(kind_named(c.at("permission")), origin, answers)),
+            c.at("outcome").get<std::string>());
+    }
+}
 
 }

@@ -39,23 +39,6 @@ class DownloadOperation;
 std::map<int, ComPtr<DownloadOperation>> running;
 int last_download_id = 0;
 
-HRESULT answer(bool value, BOOL* out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    *out = value ? TRUE : FALSE;
-    return S_OK;
-}
-
-template<typename Value>
-HRESULT answer_value(Value value, Value* out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    *out = value;
-    return S_OK;
-}
-
 char const* state_name(COREWEBVIEW2_DOWNLOAD_STATE state)
 {
     switch (state) {

@@ -12,6 +12,11 @@
 
 namespace simulation {
 
+// How many of the host's handlers are running: the engine runs them one at a
+// time, and a host that pumps messages inside one (a modal dialog) gets no
+// further event until that handler returns.
+inline int handlers_running = 0;
+
 template<typename Handler>
 class SimulatedEvent {
 public:
@@ -42,8 +47,11 @@ public:
     void raise(Arguments... arguments)
     {
         auto handlers = m_handlers;
-        for (auto& [token, handler] : handlers)
+        for (auto& [token, handler] : handlers) {
+            ++handlers_running;
             handler->Invoke(arguments...);
+            --handlers_running;
+        }
     }
 
     bool empty() const { return m_handlers.empty(); }

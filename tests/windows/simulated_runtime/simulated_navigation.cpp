@@ -8,22 +8,6 @@
 namespace simulation {
 namespace {
 
-// A value as the engine's getters give it.
-template<typename Value>
-HRESULT answer_value(Value value, Value* out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    *out = value;
-    return S_OK;
-}
-
-// A flag as the engine's getters give it.
-HRESULT answer(bool value, BOOL* out)
-{
-    return answer_value<BOOL>(value ? TRUE : FALSE, out);
-}
-
 class NavigationStartingArgs final : public SimulatedObject<Unimplemented_ICoreWebView2NavigationStartingEventArgs3> {
 public:
     NavigationStartingArgs(NavigationRequest request, UINT64 id)

@@ -59,6 +59,22 @@ private:
     std::vector<IID const*> m_answers;
 };
 
+// A value as the engine's getters give it.
+template<typename Value>
+HRESULT answer_value(Value value, Value* out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
+// A flag as the engine's getters give it.
+inline HRESULT answer(bool value, BOOL* out)
+{
+    return answer_value<BOOL>(value ? TRUE : FALSE, out);
+}
+
 // Takes over the reference `fresh` holds: mingw-w64's ComPtr::Attach adds one.
 template<typename T>
 ComPtr<T> adopt(T* fresh)

@@ -3,6 +3,7 @@
 #include "simulated_deferral.h"
 #include "simulated_downloads.h"
 #include "simulated_navigation.h"
+#include "simulated_permissions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -378,6 +379,8 @@ void run_command(nlohmann::json const& command)
         request_new_window(*webview, command);
     else if (what == "download")
         start_download(*webview, command);
+    else if (what == "permission")
+        request_permission(*webview, command);
     else if (what == "process-failed")
         webview->process_failed.raise(static_cast<ICoreWebView2*>(webview),
             make<FailureArgs>(command.value("kind", 1)).Get());

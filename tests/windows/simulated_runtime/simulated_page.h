@@ -9,8 +9,8 @@
 //   {"do": "request", "id": 7, "frame": 0, "uri": "...", "method": "POST",
 //    "headers": {"Origin": "..."}, "body": "...", "kind": 1}
 //   {"do": "process-failed", "kind": 1}
-// the navigations of simulated_navigation.h, and the downloads of
-// simulated_downloads.h.
+// the navigations of simulated_navigation.h, the downloads of
+// simulated_downloads.h and the permission requests of simulated_permissions.h.
 
 #include "simulated_runtime.h"
 

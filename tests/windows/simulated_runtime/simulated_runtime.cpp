@@ -41,6 +41,15 @@ LRESULT CALLBACK loop_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
         return 0;
     }
     if (message == WM_TIMER && w == control_timer) {
+        // The page's next events wait for the handler that runs; the log
+        // says so, once for each wait.
+        static bool held = false;
+        if (handlers_running > 0) {
+            if (!std::exchange(held, true))
+                record({ { "call", "held-while-a-handler-runs" } });
+            return 0;
+        }
+        held = false;
         read_control_commands();
         return 0;
     }
@@ -401,6 +410,7 @@ void WebView::close()
     navigation_completed.clear();
     certificate_error_detected.clear();
     download_starting.clear();
+    permission_requested.clear();
     close_frames();
     abandon_downloads();
     if (the_webview == this)

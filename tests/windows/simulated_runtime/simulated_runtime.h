@@ -124,6 +124,7 @@ public:
     SIMULATED_EVENT(ServerCertificateErrorDetected, ICoreWebView2ServerCertificateErrorDetectedEventHandler,
         certificate_error_detected)
     SIMULATED_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting)
+    SIMULATED_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_requested)
 
     void close();
     // The main frame's document is now the one at `uri`.
@@ -141,6 +142,7 @@ public:
         "ServerCertificateErrorDetected"
     };
     SimulatedEvent<ICoreWebView2DownloadStartingEventHandler> download_starting { "DownloadStarting" };
+    SimulatedEvent<ICoreWebView2PermissionRequestedEventHandler> permission_requested { "PermissionRequested" };
     ComPtr<Environment> environment;
 
 private:

@@ -8,6 +8,7 @@
 //   window-probe maximize HWND
 //   window-probe end-session HWND      WM_QUERYENDSESSION, then WM_ENDSESSION
 //   window-probe post-quit HWND CODE   a quit message to the window's thread
+//   window-probe window-menu HWND      opens the window menu, as Alt+Space does
 //
 // HWND is written in decimal, as list prints it.
 
@@ -168,6 +169,9 @@ std::string window_json(HWND window, bool toplevel)
         + ",\"id\":" + std::to_string(GetDlgCtrlID(window));
     if (!toplevel && class_of(window) == L"Static")
         json += ",\"icon\":" + icon_kind(window);
+    // A check box's state, as its owner reads it.
+    if (!toplevel && class_of(window) == L"Button")
+        json += std::string(",\"checked\":") + (SendMessageW(window, BM_GETCHECK, 0, 0) == BST_CHECKED ? "true" : "false");
     if (toplevel) {
         json += ",\"owner\":" + std::to_string(reinterpret_cast<std::uintptr_t>(GetWindow(window, GW_OWNER)));
         json += std::string(",\"maximized\":") + (IsZoomed(window) ? "true" : "false");
@@ -259,6 +263,12 @@ int main(int argc, char** argv)
         DWORD thread = GetWindowThreadProcessId(window, nullptr);
         if (!PostThreadMessageW(thread, WM_QUIT, static_cast<WPARAM>(std::atoi(argv[3])), 0))
             return fail("PostThreadMessageW");
+        return 0;
+    }
+    if (command == "window-menu") {
+        // What Windows makes of Alt+Space; the window manager here takes that key for its own menu.
+        if (!PostMessageW(window, WM_SYSCOMMAND, SC_KEYMENU, L' '))
+            return fail("PostMessageW");
         return 0;
     }
     return fail("reading the command line");

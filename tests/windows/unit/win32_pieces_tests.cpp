@@ -5,6 +5,7 @@
 #include "shell/win32/webview2_detection.h"
 #include "shell/win32/win32_download_bar.h"
 #include "shell/win32/win32_dpi.h"
+#include "shell/win32/win32_mnemonic.h"
 #include "shell/win32/win32_window_icon.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,18 @@ TEST(WindowDpi, LogicalFiguresBecomePhysicalPixelsAtTheWindowsDpi)
     for (auto [logical, dpi, physical] : { Case { 1280, 96, 1280 }, Case { 1280, 144, 1920 }, Case { 800, 144, 1200 },
              Case { 900, 120, 1125 }, Case { 600, 192, 1200 }, Case { 901, 144, 1352 } })
         EXPECT_EQ(physical_pixels(logical, dpi), physical) << logical << " at " << dpi << " DPI";
+}
+
+TEST(Win32Label, TheCatalogsAccessKeyBecomesWin32sAndLiteralMarksStayLiteral)
+{
+    struct Case {
+        char const* gtk;
+        wchar_t const* win32;
+    };
+    for (auto [gtk, win32] : { Case { "_Forget", L"&Forget" }, Case { "Ö_ffnen", L"Ö&ffnen" },
+             Case { "Save & _Close", L"Save && &Close" }, Case { "snake__case", L"snake_case" },
+             Case { "No key", L"No key" }, Case { "trailing_", L"trailing_" } })
+        EXPECT_EQ(win32_label(gtk), win32) << gtk;
 }
 
 }
