@@ -25,16 +25,16 @@ Error system_error(char const* what, fs::path const& path, DWORD code)
 }
 
 // Six letters and digits, as mkstemps draws them on Linux.
-Result<std::wstring> random_part()
+Result<std::wstring> random_letters()
 {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::array<std::uint8_t, 6> bytes {};
     if (auto filled = fill_random(bytes); !filled)
         return filled.error();
-    std::wstring part;
+    std::wstring letters_drawn;
     for (auto byte : bytes)
-        part += static_cast<wchar_t>(letters[byte % (sizeof letters - 1)]);
-    return part;
+        letters_drawn += static_cast<wchar_t>(letters[byte % (sizeof letters - 1)]);
+    return letters_drawn;
 }
 
 enum class Placed { Yes, NameTaken };
@@ -57,10 +57,10 @@ Result<fs::path> reserve_temporary_file(fs::path const& folder, std::string_view
 {
     auto stem = wide_from_utf8(name);
     for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
-        auto part = random_part();
-        if (!part)
-            return part.error();
-        auto path = folder / (stem + L"." + part.value() + temporary_suffix);
+        auto drawn = random_letters();
+        if (!drawn)
+            return drawn.error();
+        auto path = folder / (stem + L"." + drawn.value() + temporary_suffix);
         // A new file only: a name someone else holds is drawn again.
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {

@@ -9,7 +9,7 @@
 // download flyout. Loop thread only.
 
 #include "shell/download_news.h"
-#include "shell/win32/win32_bar_parts.h"
+#include "shell/win32/win32_bar_pieces.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "shell/win32/win32_other_site_bar.h"
 
 #include "shell/translation.h"
-#include "shell/win32/win32_bar_parts.h"
+#include "shell/win32/win32_bar_pieces.h"
 
 #include <algorithm>
 

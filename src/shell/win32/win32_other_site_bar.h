@@ -7,7 +7,7 @@
 // who gives up half way must never be stranded there, with no address bar
 // and no back gesture. Loop thread only.
 
-#include "shell/win32/win32_bar_parts.h"
+#include "shell/win32/win32_bar_pieces.h"
 
 #include <functional>
 #include <string>

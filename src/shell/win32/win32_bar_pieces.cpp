@@ -1,4 +1,4 @@
-#include "shell/win32/win32_bar_parts.h"
+#include "shell/win32/win32_bar_pieces.h"
 
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
