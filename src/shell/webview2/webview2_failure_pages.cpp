@@ -153,8 +153,13 @@ HRESULT WebView2FailurePages::navigation_completed(ICoreWebView2NavigationComple
     m_retry_in_flight = false;
     BOOL success = FALSE;
     arguments->get_IsSuccess(&success);
-    if (success != FALSE) {
-        // A page of the network is in the view: nothing of ours stands in for one.
+    int http_status = 0;
+    ComPtr<ICoreWebView2NavigationCompletedEventArgs2> second;
+    if (SUCCEEDED(query_interface(arguments, IID_ICoreWebView2NavigationCompletedEventArgs2, second)))
+        second->get_HttpStatusCode(&http_status);
+    // A server that answered, even with an error of its own, has its page in
+    // the view: nothing of ours stands in for one.
+    if (success != FALSE || http_status > 0) {
         m_showing = Showing::Nothing;
         stop_retries();
         m_network.reset();
@@ -163,10 +168,6 @@ HRESULT WebView2FailurePages::navigation_completed(ICoreWebView2NavigationComple
     }
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     arguments->get_WebErrorStatus(&status);
-    int http_status = 0;
-    ComPtr<ICoreWebView2NavigationCompletedEventArgs2> second;
-    if (SUCCEEDED(query_interface(arguments, IID_ICoreWebView2NavigationCompletedEventArgs2, second)))
-        second->get_HttpStatusCode(&http_status);
     handle_failure(address, status, http_status);
     return S_OK;
 }
