@@ -3,6 +3,7 @@
 // The deferral that an event's arguments give the host: once the host calls
 // Complete(), the engine goes on with what the host answered, through the
 // arguments' own finish(). A second Complete() is refused, as the engine's is.
+// One let go of without Complete() is logged: its page would wait for ever.
 
 #include "simulated_runtime.h"
 
@@ -15,6 +16,11 @@ public:
         : SimulatedObject("deferral", { &IID_ICoreWebView2Deferral })
         , m_arguments(std::move(arguments))
     {
+    }
+    ~SimulatedDeferral() override
+    {
+        if (m_arguments)
+            record({ { "call", "deferral-dropped" } });
     }
     HRESULT STDMETHODCALLTYPE Complete() override
     {

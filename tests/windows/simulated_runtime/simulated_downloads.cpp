@@ -1,5 +1,7 @@
 #include "simulated_downloads.h"
 
+#include "simulated_deferral.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <knownfolders.h>
@@ -261,17 +263,6 @@ private:
     std::optional<COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON> m_ended_with;
 };
 
-class DownloadStartingArgs;
-
-class StartingDeferral final : public SimulatedObject<Unimplemented_ICoreWebView2Deferral> {
-public:
-    explicit StartingDeferral(ComPtr<DownloadStartingArgs> arguments);
-    HRESULT STDMETHODCALLTYPE Complete() override;
-
-private:
-    ComPtr<DownloadStartingArgs> m_arguments;
-};
-
 class DownloadStartingArgs final : public SimulatedObject<Unimplemented_ICoreWebView2DownloadStartingEventArgs> {
 public:
     DownloadStartingArgs(ComPtr<DownloadOperation> operation, std::wstring proposed_path)
@@ -313,14 +304,14 @@ public:
         if (deferral == nullptr)
             return E_POINTER;
         m_deferred = true;
-        *deferral = make<StartingDeferral>(ComPtr<DownloadStartingArgs>(this)).Detach();
+        *deferral = make<SimulatedDeferral<DownloadStartingArgs>>(ComPtr<DownloadStartingArgs>(this)).Detach();
         return S_OK;
     }
 
     bool deferred() const { return m_deferred; }
 
     // What the host decided, as the engine reads it once the event is over.
-    void settle()
+    void finish()
     {
         m_operation->set_result_path(m_path);
         // Neither handled nor cancelled: the engine would show its own flyout.
@@ -337,21 +328,6 @@ private:
     bool m_handled { false };
     bool m_deferred { false };
 };
-
-StartingDeferral::StartingDeferral(ComPtr<DownloadStartingArgs> arguments)
-    : SimulatedObject("deferral", { &IID_ICoreWebView2Deferral })
-    , m_arguments(std::move(arguments))
-{
-}
-
-HRESULT StartingDeferral::Complete()
-{
-    if (!m_arguments)
-        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-    auto arguments = std::move(m_arguments);
-    arguments->settle();
-    return S_OK;
-}
 
 DownloadOperation* running_download(int id)
 {
@@ -375,7 +351,7 @@ void headers_arrived(int id, Headers headers)
     auto arguments = make<DownloadStartingArgs>(held, proposed);
     webview->download_starting.raise(static_cast<ICoreWebView2*>(webview), arguments.Get());
     if (!arguments->deferred())
-        arguments->settle();
+        arguments->finish();
     if (headers.status >= 400)
         operation->transfer_ended(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FAILED);
 }

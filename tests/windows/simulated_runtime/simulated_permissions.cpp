@@ -1,5 +1,7 @@
 #include "simulated_permissions.h"
 
+#include "simulated_deferral.h"
+
 namespace simulation {
 namespace {
 
@@ -88,32 +90,6 @@ private:
     bool m_finished { false };
 };
 
-class PermissionDeferral final : public SimulatedObject<Unimplemented_ICoreWebView2Deferral> {
-public:
-    explicit PermissionDeferral(ComPtr<PermissionArgs> arguments)
-        : SimulatedObject("permission deferral", { &IID_ICoreWebView2Deferral })
-        , m_arguments(std::move(arguments))
-    {
-    }
-    ~PermissionDeferral() override
-    {
-        // A page whose request is never settled waits for ever.
-        if (m_arguments)
-            record({ { "call", "deferral-dropped" } });
-    }
-    HRESULT STDMETHODCALLTYPE Complete() override
-    {
-        if (!m_arguments)
-            return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-        m_arguments->finish();
-        m_arguments.Reset();
-        return S_OK;
-    }
-
-private:
-    ComPtr<PermissionArgs> m_arguments;
-};
-
 HRESULT PermissionArgs::GetDeferral(ICoreWebView2Deferral** deferral)
 {
     if (deferral == nullptr)
@@ -121,7 +97,7 @@ HRESULT PermissionArgs::GetDeferral(ICoreWebView2Deferral** deferral)
     if (m_deferred || m_finished)
         return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     m_deferred = true;
-    *deferral = make<PermissionDeferral>(ComPtr<PermissionArgs>(this)).Detach();
+    *deferral = make<SimulatedDeferral<PermissionArgs>>(ComPtr<PermissionArgs>(this)).Detach();
     return S_OK;
 }
 
