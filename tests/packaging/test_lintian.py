@@ -35,7 +35,7 @@ def test_manual_page_says_where_the_program_keeps_its_files(unpacked):
     assert rendered.returncode == 0 and rendered.stderr == "", rendered.stderr
     text = rendered.stdout.replace("\u2010", "-")
     for path in ("$XDG_DATA_HOME/com.quorvex.tallygrove/",
-                 "$XDG_DATA_HOME/com.quorvex.tallygrove/permissions.json",
+                 "$XDG_DATA_HOME/com.quorvex.tallygrove/site-permissions.json",
                  "$XDG_CONFIG_HOME/com.quorvex.tallygrove/.window-state.json"):
         assert path in text, text
 
