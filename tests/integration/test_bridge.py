@@ -8,10 +8,12 @@ import pytest
 
 from harness import window_state as ws
 from harness.standin import event_is
-from harness.waiting import wait_until
+from harness.waiting import WaitTimeout, wait_until
 
 STANDIN = ("--root-page", "bridge.html", "--extra-port", "8444")
 REMOTE_PLACES = ("cross-origin", "sandboxed", "other-port", "redirected")
+# How long reports sent before the last page's "done" may still be on their way.
+LATE_REPORTS_TIMEOUT = 10
 
 
 def acl(name):
@@ -63,19 +65,31 @@ PERMISSIVE = EXPECTED | {
 }
 
 
-def outcomes_of_a_whole_run(program, standin):
-    """Every outcome the pages reported, once the last page (the redirected one) is done."""
+def outcomes_of_a_whole_run(program, standin, expected):
+    """Every outcome the pages reported, once the last page (the redirected one) is done.
+
+    Each report is a POST of its own, so the page's "done" may reach the server before the
+    reports sent just ahead of it: a short wait lets those in, and a case that never reports
+    still shows in the comparison."""
     standin.wait_for_report(event_is("bridge-done", where="redirected"), timeout=60,
                             context=program.diagnostics)
-    reports = [entry["client"] for entry in standin.reports()]
-    results = {}
-    for report in reports:
-        if report.get("event") != "bridge-result":
-            continue
-        key = (report["where"], report["label"])
-        assert key not in results, f"{key} reported twice"
-        results[key] = report
-    return results
+
+    def results_so_far():
+        results = {}
+        for entry in standin.reports():
+            report = entry["client"]
+            if report.get("event") != "bridge-result":
+                continue
+            key = (report["where"], report["label"])
+            assert key not in results, f"{key} reported twice"
+            results[key] = report
+        return results
+
+    try:
+        wait_until(lambda: expected.keys() <= results_so_far().keys(), LATE_REPORTS_TIMEOUT)
+    except WaitTimeout:
+        pass
+    return results_so_far()
 
 
 def compare(results, expected):
@@ -91,7 +105,7 @@ def compare(results, expected):
 def test_every_request_is_refused_with_its_text(launch, build_config, standin, display):
     program = launch(build_config.binary("program"))
     wid = program.wait_window()
-    compare(outcomes_of_a_whole_run(program, standin), EXPECTED)
+    compare(outcomes_of_a_whole_run(program, standin, EXPECTED), EXPECTED)
     # The refused set_title changed nothing.
     assert program.title(wid) == "Tallygrove"
     assert program.is_running()
@@ -101,7 +115,7 @@ def test_every_request_is_refused_with_its_text(launch, build_config, standin, d
 def test_permissive_grant_lets_the_same_requests_through(launch, build_config, standin, display):
     program = launch(build_config.binary("program_permissive"))
     wid = program.wait_window()
-    compare(outcomes_of_a_whole_run(program, standin), PERMISSIVE)
+    compare(outcomes_of_a_whole_run(program, standin, PERMISSIVE), PERMISSIVE)
     # The small title went as a message, then the large one over the protocol: the last one stands.
     program.wait_title(wid, "Tallygrove" * 20000)
 
