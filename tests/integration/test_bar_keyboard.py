@@ -11,6 +11,9 @@ The stand-in serves its keyboard page at / for this whole module, and the same s
 port: that is "the other site" (another origin of the same host).
 """
 
+import contextlib
+import os
+import signal
 from pathlib import Path
 
 import pytest
@@ -18,6 +21,7 @@ import pytest
 from harness import accessibility, bus_services, default_browser
 from harness.standin import event_is, running_standin
 from harness.waiting import wait_until
+from harness.web_processes import web_processes
 
 FILE_MANAGER = Path(__file__).resolve().parent / "harness" / "file_manager.py"
 SAVED = "saved.txt"
@@ -168,6 +172,36 @@ def test_back_to_tallygrove_leaves_the_keyboard_in_the_page(display, standin, la
     # Typing reaches the application's page, and Tab its first element.
     session.key("x", page_hears=standin.url)
     session.tab_through("Tab", ["page:first"])
+
+
+@contextlib.contextmanager
+def busy_page(program):
+    """The page's web process held still, as a page running a long script holds it: the keys
+    pressed meanwhile wait for it, and their answers come back together."""
+    held = web_processes(program)
+    assert held, program.diagnostics()
+    for pid in held:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        for pid in held:
+            os.kill(pid, signal.SIGCONT)
+
+
+def test_shift_tab_pressed_while_the_page_is_busy_lands_where_it_would_have(
+        display, standin, launch, build_config, screen_reader):
+    # Shift reaches the view before the Tab, but the page's answer for it comes back after the
+    # Tab's: that late copy must not make the Tab look like one the page never had.
+    session = start(launch, build_config, standin, display)
+    session.to_the_other_site()
+    session.tab_through("Tab", ["page:first"])
+    since = standin.mark()
+    with busy_page(session.program):
+        session.key("shift+Tab")
+    wait_until(lambda: session.stop(since) == "Back to Tallygrove", STOP_TIMEOUT,
+               describe=lambda: f"shift+Tab to land on 'Back to Tallygrove'; it is on {session.stop(since)!r}; "
+                                f"{session.program.diagnostics()}")
 
 
 @pytest.mark.parametrize("key", ["Escape", "Return"])

@@ -3,6 +3,7 @@
 #include "glib/glib_callback_guard.h"
 #include "shell/translation.h"
 
+#include <algorithm>
 #include <atk/atk.h>
 
 namespace tallygrove::shell {
@@ -133,8 +134,22 @@ ViewBars::KeyPress ViewBars::key_press_of(GdkEventKey const* event)
 
 gboolean ViewBars::on_view_key(GtkWidget*, GdkEventKey* event, gpointer data)
 {
-    static_cast<ViewBars*>(data)->m_view_key = key_press_of(event);
+    static_cast<ViewBars*>(data)->note_view_key(key_press_of(event));
     return FALSE;
+}
+
+void ViewBars::note_view_key(KeyPress key)
+{
+    // A copy coming back through the view is already known.
+    if (the_view_had(key))
+        return;
+    m_view_keys[m_next_view_key] = key;
+    m_next_view_key = (m_next_view_key + 1) % m_view_keys.size();
+}
+
+bool ViewBars::the_view_had(KeyPress key) const
+{
+    return std::find(m_view_keys.begin(), m_view_keys.end(), key) != m_view_keys.end();
 }
 
 gboolean ViewBars::on_key_passed_up(GtkWidget*, GdkEventKey* event, gpointer data)
@@ -158,7 +173,7 @@ bool ViewBars::move_tab(GdkEventKey* event)
 {
     auto* window = gtk_widget_get_toplevel(m_top);
     auto* focus = GTK_IS_WINDOW(window) ? gtk_window_get_focus(GTK_WINDOW(window)) : nullptr;
-    bool the_view_had_it = key_press_of(event) == m_view_key;
+    bool the_view_had_it = the_view_had(key_press_of(event));
     if (focus == m_view) {
         // The page let the Tab go and the focus came round to the view: the
         // page starts again from its first (or last) element. Once: a page

@@ -65,12 +65,20 @@ private:
         bool operator==(KeyPress const&) const = default;
     };
 
+    // The engine answers keys one by one, and sends each copy of an unused
+    // key through the view again while the view has the focus: the copy of
+    // Shift can come after the view already took the Tab that followed it.
+    // So a copy is known by the presses the view saw lately, not the last one.
+    static constexpr std::size_t remembered_view_keys = 8;
+
     static constexpr std::size_t index(BarSlot slot) { return static_cast<std::size_t>(slot); }
     static KeyPress key_press_of(GdkEventKey const* event);
     static gboolean on_view_key(GtkWidget*, GdkEventKey* event, gpointer self);
     static gboolean on_key_passed_up(GtkWidget*, GdkEventKey* event, gpointer self);
 
     void line_up(GtkInfoBar* bar, BarClosing closing);
+    void note_view_key(KeyPress key);
+    bool the_view_had(KeyPress key) const;
     bool move_tab(GdkEventKey* event);
     void tab_into_page(GdkEventKey* event);
 
@@ -82,7 +90,8 @@ private:
     GObjectHandle<GtkSizeGroup> m_closing_widths;
     gulong m_view_key_handler { 0 };
     gulong m_top_key_handler { 0 };
-    KeyPress m_view_key;
+    std::array<KeyPress, remembered_view_keys> m_view_keys {};
+    std::size_t m_next_view_key { 0 };
     KeyPress m_resent_key;
 };
 
