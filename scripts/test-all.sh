@@ -4,7 +4,7 @@
 # openbox and stand-in server). Then the sanitizer trees, one per kind, each
 # running the unit tests and the GUI tests of the shell's ending and probe:
 #   build-asan  clang with AddressSanitizer and UndefinedBehaviorSanitizer;
-#               it also builds the fuzz targets;
+#               it also builds the fuzz targets, which run with its unit tests;
 #   build-tsan  ThreadSanitizer.
 # Between them, the Windows tree (build-windows), cross-built with mingw-w64
 # and tested under Wine.
@@ -34,7 +34,9 @@ ctest --test-dir build-windows --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan "${common[@]}" -DTALLYGROVE_SANITIZER=address -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
-cmake --build build-asan -j "$jobs"
+# The unit tests (with the fuzz targets) and the programs the GUI tests start:
+# what this tree runs, and no more.
+cmake --build build-asan -j "$jobs" --target tallygrove_unit_tests tallygrove_gui_test_programs
 # The GUI programs end with _exit once the shell has ended, so only the unit
 # tests reach LeakSanitizer's check at exit.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
@@ -46,7 +48,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -R "$sanitized_gui"
 
 cmake -S . -B build-tsan "${common[@]}" -DTALLYGROVE_SANITIZER=thread -DCMAKE_BUILD_TYPE=Debug
-cmake --build build-tsan -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target tallygrove_unit_tests tallygrove_gui_test_programs
 # GLib, GTK and WebKit are not instrumented: their locks order nothing for
 # TSan, so their frames are ignored and our own hand-offs through them are
 # annotated. Suppressions name single frames, never whole libraries.
