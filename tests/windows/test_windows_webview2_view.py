@@ -45,6 +45,8 @@ def test_the_runtime_in_the_variable_gives_a_view(wine, runtime, tmp_path):
     [created] = runtime.calls("CreateWebViewEnvironmentWithOptionsInternal")
     # 1: found through WEBVIEW2_BROWSER_EXECUTABLE_FOLDER.
     assert created["runtime_kind"] == 1
+    # The window thread asked as a single-threaded COM apartment, as the runtime needs.
+    assert created["apartment"] == "single-threaded"
     assert not [window for window in wine.windows() if is_error_dialog(window)]
     close_and_check(wine, runtime, program)
 

@@ -4,6 +4,7 @@
 #include "shell/page_bridge_setup.h"
 #include "shell/shell_builder.h"
 #include "shell/shell_session.h"
+#include "shell/win32/win32_com_apartment.h"
 #include "shell/win32/win32_coordinates.h"
 #include "shell/win32/win32_dpi.h"
 #include "shell/win32/win32_monitors.h"
@@ -109,6 +110,11 @@ Result<void> run_shell_backend(ExtensionList extensions, AppConfiguration config
     // Before any window: every figure Windows gives and takes is then a
     // physical pixel, as the placement memory stores them.
     use_per_monitor_dpi_awareness();
+    // This thread runs the loop: it joins its apartment before any window or
+    // view exists and leaves it after the session has ended.
+    auto apartment = ComApartment::enter();
+    if (!apartment)
+        return apartment.error();
     auto backend = Win32ShellBackend::create();
     if (!backend)
         return backend.error();

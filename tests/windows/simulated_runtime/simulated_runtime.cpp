@@ -475,6 +475,29 @@ nlohmann::json options_record(IUnknown* options)
 
 }
 
+namespace simulation {
+namespace {
+
+// The runtime's objects are single-threaded and stand on COM components that
+// need a single-threaded apartment: a caller whose thread joined none is
+// told CO_E_NOTINITIALIZED, one in the multithreaded apartment
+// RPC_E_CHANGED_MODE, as Microsoft documents for the environment's creation.
+std::pair<char const*, HRESULT> apartment_of_this_thread()
+{
+    APTTYPE type {};
+    APTTYPEQUALIFIER qualifier {};
+    if (FAILED(CoGetApartmentType(&type, &qualifier)))
+        return { "none", CO_E_NOTINITIALIZED };
+    if (type == APTTYPE_STA || type == APTTYPE_MAINSTA)
+        return { "single-threaded", S_OK };
+    if (type == APTTYPE_MTA && qualifier == APTTYPEQUALIFIER_IMPLICIT_MTA)
+        return { "none", CO_E_NOTINITIALIZED };
+    return { "multithreaded", RPC_E_CHANGED_MODE };
+}
+
+}
+}
+
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(bool,
     int runtime_kind, PCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
@@ -486,9 +509,12 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
         reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal), &self);
     start_on_this_thread();
+    auto apartment = apartment_of_this_thread();
     record({ { "call", "CreateWebViewEnvironmentWithOptionsInternal" }, { "runtime_kind", runtime_kind },
         { "user_data_folder", utf8(user_data_folder) }, { "options", options_record(options) },
-        { "thread", GetCurrentThreadId() } });
+        { "thread", GetCurrentThreadId() }, { "apartment", apartment.first } });
+    if (FAILED(apartment.second))
+        return apartment.second;
     if (handler == nullptr)
         return E_POINTER;
     ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> held(handler);
