@@ -18,7 +18,9 @@ ICON_SIZES = [32, 16, 24, 48, 64, 256]
 # DLLs that every Windows installation has in its system folder.
 WINDOWS_DLLS = {"advapi32.dll", "bcrypt.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
                 "ntdll.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
-                "ws2_32.dll", "uxtheme.dll", "dwmapi.dll", "shcore.dll", "version.dll"}
+                "ws2_32.dll", "uxtheme.dll", "dwmapi.dll", "shcore.dll", "version.dll",
+                # The failure pages' tries in the background.
+                "winhttp.dll"}
 
 
 @pytest.fixture(scope="module")
@@ -95,6 +97,16 @@ BUILD_DIR = pathlib.Path(os.environ.get("TALLYGROVE_WINDOWS_BUILD_DIR", SOURCE_D
 LOADER = "WebView2Loader.dll"
 # Our words in French and German, beside the program as the program looks for them.
 CATALOGS = [f"locale/{language}/LC_MESSAGES/tallygrove.mo" for language in ("de", "fr")]
+# The notices of the code linked into the program besides ours, each with a line that shows it is the
+# licence it is named for.
+NOTICES = {
+    "licenses/libidn2-COPYING.txt": "(see the file\nCOPYING.LESSERv3)",
+    "licenses/libidn2-COPYING.LESSERv3.txt": "GNU LESSER GENERAL PUBLIC LICENSE",
+    "licenses/libidn2-COPYINGv2.txt": "GNU GENERAL PUBLIC LICENSE",
+    "licenses/libidn2-COPYING.unicode.txt": "UNICODE",
+    "licenses/nlohmann-json.txt": "Permission is hereby granted, free of charge",
+    "licenses/mingw-w64.txt": "winpthreads",
+}
 with_the_view = pytest.mark.skipif(not (PROGRAMS / LOADER).is_file(), reason="this tree has no WebView2 view")
 
 
@@ -123,15 +135,18 @@ def test_the_install_and_the_zip_have_the_loader_its_licence_the_catalogs_and_a_
     installed = tmp_path / "installed" / "bin"
     check_loader_beside_program(installed)
     assert sorted(path.name for path in installed.iterdir()) == [
-        "README.txt", "WebView2-LICENSE.txt", LOADER, "locale", "tallygrove.exe"]
+        "README.txt", "WebView2-LICENSE.txt", LOADER, "licenses", "locale", "tallygrove.exe"]
     assert sorted(str(path.relative_to(installed)) for path in (installed / "locale").rglob("*.mo")) == CATALOGS
     assert "Redistribution and use in source and binary forms" in (installed / "WebView2-LICENSE.txt").read_text()
+    assert sorted(str(path.relative_to(installed)) for path in (installed / "licenses").iterdir()) == sorted(NOTICES)
+    for notice, line in NOTICES.items():
+        assert line in (installed / notice).read_text(), notice
     subprocess.run(["cpack", "-B", str(tmp_path / "package")], cwd=BUILD_DIR, check=True, stdout=subprocess.DEVNULL)
     [archive] = (tmp_path / "package").glob("Tallygrove-*-windows-x64.zip")
     unpacked = tmp_path / "unpacked"
     with zipfile.ZipFile(archive) as package:
         assert sorted(name for name in package.namelist() if not name.endswith("/")) == sorted(
             f"{archive.stem}/bin/{name}"
-            for name in ("README.txt", "WebView2-LICENSE.txt", LOADER, "tallygrove.exe", *CATALOGS))
+            for name in ("README.txt", "WebView2-LICENSE.txt", LOADER, "tallygrove.exe", *CATALOGS, *NOTICES))
         package.extractall(unpacked)
     check_loader_beside_program(unpacked / archive.stem / "bin")
