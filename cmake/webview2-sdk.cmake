@@ -40,5 +40,5 @@ add_library(tallygrove_webview2_sdk INTERFACE)
 # -isystem: the headers carry MSVC's pragmas, and ours go first so that
 # their include of EventToken.h finds mingw's header under its own name.
 target_include_directories(tallygrove_webview2_sdk SYSTEM INTERFACE
-  "${PROJECT_SOURCE_DIR}/src/shell/webview2/compat" "${webview2_native}/include")
+  "${PROJECT_SOURCE_DIR}/src/engines/webview2/compat" "${webview2_native}/include")
 message(STATUS "WebView2 view: built against the WebView2 SDK ${webview2_sdk_version}")

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 #include "config/window_definition.h"
-#include "shell/bridge_endpoint.h"
+#include "bridge/bridge_endpoint.h"
 #include "shell/page_events.h"
 
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "config/app_configuration.h"
 #include "config/window_definition.h"
 #include "shell/geometry.h"
-#include "shell/page_bridge.h"
+#include "bridge/page_bridge.h"
 #include "shell/page_events.h"
 #include "shell/shell_window.h"
 #include "shell/window_event.h"

@@ -2,7 +2,7 @@
 
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
-#include "shell/page_bridge_setup.h"
+#include "bridge/page_bridge_setup.h"
 
 namespace tallygrove::shell {
 

@@ -5,7 +5,7 @@
 #include "shell/extension.h"
 #include "shell/extension_hooks.h"
 #include "shell/open_window_list.h"
-#include "shell/page_bridge.h"
+#include "bridge/page_bridge.h"
 #include "shell/page_events.h"
 #include "shell/page_operations.h"
 #include "shell/shell_backend.h"

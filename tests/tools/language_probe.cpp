@@ -1,7 +1,7 @@
 // Creates a web context the way the engine module does for its languages and
 // prints what the engine then reports about spell checking, as JSON.
 
-#include "shell/webkit/webkit_languages.h"
+#include "engines/webkit/webkit_languages.h"
 
 #include <cstdio>
 

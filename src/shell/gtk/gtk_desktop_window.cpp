@@ -8,7 +8,7 @@
 #include "shell/gtk/gtk_window_setup.h"
 #include "shell/view_settings.h"
 #include "shell/gtk/x11_geometry.h"
-#include "shell/window_module.h"
+#include "bridge/window_module.h"
 
 #include <cmath>
 #include <string>

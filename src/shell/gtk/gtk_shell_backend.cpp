@@ -7,7 +7,7 @@
 #include "shell/gtk/message_catalogs.h"
 #include "shell/gtk/missing_runtime_dialog.h"
 #include "shell/gtk/x11_geometry.h"
-#include "shell/page_bridge_setup.h"
+#include "bridge/page_bridge_setup.h"
 #include "shell/shell_session.h"
 #include "shell/shell_builder.h"
 

@@ -7,7 +7,7 @@
 #include "base/result.h"
 #include "config/app_configuration.h"
 #include "config/window_definition.h"
-#include "shell/bridge_endpoint.h"
+#include "bridge/bridge_endpoint.h"
 #include "shell/win32/win32_loop_dispatcher.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 // fails leaves our page where it is, with the keyboard where the user left
 // it, and only a try that can succeed replaces it.
 
-#include "shell/load_failure_pages.h"
+#include "navigation/load_failure_pages.h"
 #include "shell/win32/win32_loop_dispatcher.h"
 
 #include <functional>

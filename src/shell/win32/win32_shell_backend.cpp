@@ -1,7 +1,7 @@
 #include "shell/win32/win32_shell_backend.h"
 
 #include "platform/fatal_exit.h"
-#include "shell/page_bridge_setup.h"
+#include "bridge/page_bridge_setup.h"
 #include "shell/shell_builder.h"
 #include "shell/shell_session.h"
 #include "shell/win32/win32_com_apartment.h"

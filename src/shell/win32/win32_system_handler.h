@@ -6,7 +6,7 @@
 // downloaded file to its own program or to Explorer; never a command line
 // of ours.
 
-#include "shell/navigation_reports.h"
+#include "navigation/navigation_reports.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 // the test program, so the user reads the English source, with its texts
 // filled in as GLib's printf fills them on Linux, positional forms included.
 
-#include "shell/failure_page.h"
+#include "navigation/failure_page.h"
 #include "shell/markup_escape.h"
 #include "shell/translation.h"
 

@@ -3,7 +3,7 @@
 // (tests/shared/load_failure_cases.json); and how a try in the background
 // reads WinHTTP's errors.
 
-#include "shell/webview2/webview2_load_error.h"
+#include "engines/webview2/webview2_load_error.h"
 #include "shell/win32/win32_server_probe.h"
 
 #include "load_failure_cases.h"
