@@ -35,4 +35,16 @@ private:
     ComPtr<Arguments> m_arguments;
 };
 
+// Hands `arguments`' deferral to the host through `out` and notes in
+// `deferred` that the event now waits for it.
+template<typename Arguments>
+HRESULT hand_out_deferral(Arguments* arguments, bool& deferred, ICoreWebView2Deferral** out)
+{
+    if (out == nullptr)
+        return E_POINTER;
+    deferred = true;
+    *out = make<SimulatedDeferral<Arguments>>(ComPtr<Arguments>(arguments)).Detach();
+    return S_OK;
+}
+
 }

@@ -159,11 +159,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override
     {
-        if (deferral == nullptr)
-            return E_POINTER;
-        m_deferred = true;
-        *deferral = make<SimulatedDeferral<CertificateErrorArgs>>(ComPtr<CertificateErrorArgs>(this)).Detach();
-        return S_OK;
+        return hand_out_deferral(this, m_deferred, deferral);
     }
 
     bool deferred() const { return m_deferred; }

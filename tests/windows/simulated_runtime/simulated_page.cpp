@@ -169,9 +169,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override
     {
-        m_deferred = true;
-        *deferral = make<SimulatedDeferral<RequestArgs>>(ComPtr<RequestArgs>(this)).Detach();
-        return S_OK;
+        return hand_out_deferral(this, m_deferred, deferral);
     }
     HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override
     {

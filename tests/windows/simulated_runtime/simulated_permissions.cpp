@@ -92,13 +92,9 @@ private:
 
 HRESULT PermissionArgs::GetDeferral(ICoreWebView2Deferral** deferral)
 {
-    if (deferral == nullptr)
-        return E_POINTER;
-    if (m_deferred || m_finished)
+    if (deferral != nullptr && (m_deferred || m_finished))
         return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-    m_deferred = true;
-    *deferral = make<SimulatedDeferral<PermissionArgs>>(ComPtr<PermissionArgs>(this)).Detach();
-    return S_OK;
+    return hand_out_deferral(this, m_deferred, deferral);
 }
 
 }
