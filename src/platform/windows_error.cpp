@@ -2,6 +2,7 @@
 
 #include "platform/windows_text.h"
 
+#include <cstdio>
 #include <windows.h>
 
 namespace tallygrove {
@@ -26,6 +27,17 @@ Error last_windows_error(std::string const& what)
 {
     DWORD code = GetLastError();
     return make_error(what + ": " + windows_error_text(code));
+}
+
+Error com_error(std::string const& call, long code)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    auto text = windows_error_text(static_cast<unsigned long>(code));
+    // The system's text ends with the code in decimal; an HRESULT reads better in hex.
+    if (auto at = text.rfind(" (os error "); at != std::string::npos)
+        text.erase(at);
+    return make_error(call + " failed: " + text + " (" + hex + ")");
 }
 
 }

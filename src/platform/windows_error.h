@@ -16,4 +16,8 @@ std::string windows_error_text(unsigned long code);
 // An Error for the call that just failed: reads GetLastError() first.
 Error last_windows_error(std::string const& what);
 
+// An Error for a COM call that answered `code` (an HRESULT):
+// "<call> failed: <system text> (0x8007...)".
+Error com_error(std::string const& call, long code);
+
 }

@@ -12,15 +12,13 @@
 #include <wrl/client.h>
 
 #include "base/result.h"
+#include "platform/windows_error.h"
 
 #include <string>
 
 namespace tallygrove::shell {
 
 using Microsoft::WRL::ComPtr;
-
-// "<call> failed: <system text> (0x8007...)".
-Error com_error(std::string const& call, HRESULT code);
 
 // Takes over a reference that `fresh` already holds. mingw-w64's
 // ComPtr::Attach adds a reference of its own, unlike Microsoft's, and would

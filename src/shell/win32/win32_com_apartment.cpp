@@ -1,6 +1,7 @@
 #include "shell/win32/win32_com_apartment.h"
 
-#include <cstdio>
+#include "platform/windows_error.h"
+
 #include <objbase.h>
 #include <utility>
 
@@ -12,10 +13,7 @@ Result<ComApartment> ComApartment::enter()
     if (FAILED(entered)) {
         // RPC_E_CHANGED_MODE: something in the process already made this
         // thread multithreaded, and the view cannot be made on it.
-        char text[96];
-        std::snprintf(text, sizeof text, "could not make the window thread a COM apartment (0x%08lX)",
-            static_cast<unsigned long>(entered));
-        return Error { text };
+        return com_error("CoInitializeEx for the window thread", entered);
     }
     // S_FALSE: already in a single-threaded apartment, which this call
     // joined once more and must leave as often.
