@@ -13,11 +13,15 @@ PORT_WAIT_TIMEOUT = 120.0
 
 def _bind(family, address, port):
     sock = socket.socket(family, socket.SOCK_STREAM)
-    # No SO_REUSEADDR: a server that sets it may still not share a port bound without it.
     if family == socket.AF_INET6:
         sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+    # SO_REUSEADDR for the bind alone: the last stand-in's connections linger in TIME_WAIT on the
+    # port for a minute after it stops, and a plain bind would wait all that while. Cleared once
+    # bound, so that no server, whether it sets the option or not, can share the port with us.
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
         sock.bind((address, port))
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 0)
     except OSError:
         sock.close()
         raise
