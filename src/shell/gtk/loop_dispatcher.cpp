@@ -17,8 +17,7 @@ bool LoopDispatcher::post_task(std::function<void()> task)
 }
 
 LoopDispatcher::LoopDispatcher()
-    : m_loop_thread(std::this_thread::get_id())
-    , m_context(g_main_context_default())
+    : m_context(g_main_context_default())
     , m_queue(std::make_shared<Queue>())
 {
 }

@@ -21,7 +21,6 @@ Result<std::shared_ptr<LoopDispatcher>> LoopDispatcher::create()
         !registered)
         return registered.error();
     std::shared_ptr<LoopDispatcher> dispatcher(new LoopDispatcher());
-    dispatcher->m_loop_thread = std::this_thread::get_id();
     // A message-only window: it is never shown and hears no broadcasts.
     dispatcher->m_window = CreateWindowExW(0, window_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
         GetModuleHandleW(nullptr), nullptr);

@@ -1,14 +1,12 @@
 #pragma once
 
-// Carries calls from any thread to the message-loop thread and waits for the
-// result; it is the only way other threads touch the shell's windows. The
-// calls travel through a message-only window of the loop thread: a posted
-// wake-up message makes the loop run every call queued so far. Calls made on
-// the loop thread run directly; once the loop has ended, calls from other
-// threads fail at once instead of waiting for a loop that will not run them.
+// Carries calls from any thread to the message-loop thread; it is the only
+// way other threads touch the shell's windows. The calls travel through a
+// message-only window of the loop thread: a posted wake-up message makes the
+// loop run every call queued so far. How a call waits for its result is
+// loop_calls.h's.
 
-#include "base/result.h"
-#include "shell/pending_call.h"
+#include "shell/loop_calls.h"
 
 #include <chrono>
 #include <deque>
@@ -16,12 +14,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <windows.h>
 
 namespace tallygrove::shell {
 
-class LoopDispatcher {
+class LoopDispatcher : public LoopCalls<LoopDispatcher> {
 public:
     // Binds the dispatcher to the calling thread, which runs the message
     // loop, and makes its message-only window there.
@@ -30,14 +27,9 @@ public:
     LoopDispatcher(LoopDispatcher const&) = delete;
     LoopDispatcher& operator=(LoopDispatcher const&) = delete;
 
-    bool on_loop_thread() const { return std::this_thread::get_id() == m_loop_thread; }
-
     // Refuses further calls from other threads, fails the ones waiting and
     // destroys the message-only window. Loop thread only, once the loop ended.
     void close();
-
-    template<typename T>
-    Result<T> call(std::function<Result<T>()> task);
 
     // Queues `task` for the loop thread without waiting for it; on the loop
     // thread too, it runs a turn later. False, with the task dropped unrun,
@@ -63,7 +55,6 @@ private:
     void run_timer(TimerId timer);
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM, LPARAM);
 
-    std::thread::id m_loop_thread;
     HWND m_window { nullptr };
     // Guards the queue, the closed flag and the posting of wake-ups, so that
     // no wake-up is posted to a window that close() has destroyed.
@@ -73,17 +64,7 @@ private:
     // Loop thread only, like the timers themselves.
     std::map<TimerId, std::function<void()>> m_timers;
     TimerId m_last_timer { 0 };
+    friend class LoopCalls<LoopDispatcher>;
 };
-
-template<typename T>
-Result<T> LoopDispatcher::call(std::function<Result<T>()> task)
-{
-    if (on_loop_thread())
-        return task();
-    auto pending = std::make_shared<WaitedCall<T>>(std::move(task));
-    if (!post(pending))
-        return make_error("the event loop is no longer running");
-    return pending->wait();
-}
 
 }
