@@ -35,8 +35,12 @@ stop_background() {
 }
 trap stop_background EXIT
 
+# A line in the log at each step, with the time, so that a slow step shows.
+step() { echo "=== $(date -u +%T) $* ==="; }
+
 # Starts one tree's build (a function below) in the background.
 start_background() {
+  step "background: building $1"
   background_name=$1
   setsid chrt --idle 0 ionice -c 3 nice -n 19 bash "$self" --build-step "$1" >"$logs/$1.log" 2>&1 &
   background_pid=$!
@@ -45,6 +49,7 @@ start_background() {
 # Waits for the tree's build, shows its output, and fails as it failed.
 finish_background() {
   local status=0
+  step "waiting for the background build of $background_name"
   wait "$background_pid" || status=$?
   background_pid=""
   echo "--- the background build of $background_name (exit $status) ---"
@@ -81,21 +86,25 @@ fi
 scripts/install-deps.sh
 logs=$(mktemp -d /tmp/tallygrove-test-all.XXXXXX)
 
+step "building the -Werror tree"
 cmake -S . -B build "${common[@]}"
 cmake --build build -j "$jobs"
 scripts/test-ca.sh build/test-pki  # may ask for sudo, which it must not do inside CTest
 
 start_background windows
+step "the -Werror tree's tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 finish_background
 
 # The Windows program, from the same core; its tests run under Wine (a fresh
 # prefix for each run) and Xvfb.
 start_background asan
+step "the Windows tree's tests"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
 finish_background
 
 start_background tsan
+step "the ASan tree's tests"
 # The GUI programs end with _exit once the shell has ended, so only the unit
 # tests reach LeakSanitizer's check at exit.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
@@ -107,6 +116,7 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -R "$sanitized_gui"
 finish_background
 
+step "the TSan tree's tests"
 # GLib, GTK and WebKit are not instrumented: their locks order nothing for
 # TSan, so their frames are ignored and our own hand-offs through them are
 # annotated. Suppressions name single frames, never whole libraries.
@@ -115,3 +125,4 @@ TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_s
 TSAN_OPTIONS="ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
   ctest --test-dir build-tsan --output-on-failure -R "$sanitized_gui"
 rm -rf "$logs"
+step "all passed"
