@@ -80,6 +80,7 @@ build_tsan() {
 if [ "${1:-}" = "--build-step" ]; then
   trap - EXIT
   "build_$2"
+  step "built $2"
   exit
 fi
 
