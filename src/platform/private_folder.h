@@ -8,8 +8,10 @@
 
 namespace tallygrove {
 
-// Creates `folder` and every missing parent with mode 0700. Folders that
-// exist already keep their mode: they are the user's, and so is their mode.
+// Creates `folder` and every missing parent, with mode 0700 on Linux; on
+// Windows they inherit the access list of the user's folder they are made
+// in. Folders that exist already keep their mode: they are the user's, and
+// so is their mode.
 [[nodiscard]] std::error_code create_private_folders(std::filesystem::path const& folder);
 
 }

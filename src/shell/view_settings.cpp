@@ -8,6 +8,19 @@
 namespace tallygrove::shell {
 namespace {
 
+// The configuration's names are UTF-8 on every platform; a path made from a
+// plain string would read them in Windows' ANSI code page instead.
+std::filesystem::path path_from_utf8(std::string const& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8_of(std::filesystem::path const& path)
+{
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 Result<std::string> start_address_of(WindowDefinition const& definition)
 {
     if (auto const* external = std::get_if<ExternalAddress>(&definition.url))
@@ -25,9 +38,9 @@ Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefini
 {
     std::optional<std::filesystem::path> folder;
     if (definition.data_directory)
-        folder = std::filesystem::path(*definition.data_directory);
+        folder = path_from_utf8(*definition.data_directory);
     else if (auto data = local_data_folder())
-        folder = *data / identity.identifier;
+        folder = *data / path_from_utf8(identity.identifier);
     else
         return std::optional<std::filesystem::path> {};
 
@@ -38,7 +51,7 @@ Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefini
     // It will hold the user's cookies and site storage: private from the start.
     error = create_private_folders(*folder);
     if (error)
-        return make_error("cannot create the profile folder " + folder->string() + ": " + error.message());
+        return make_error("cannot create the profile folder " + utf8_of(*folder) + ": " + error.message());
     return folder;
 }
 
@@ -61,6 +74,9 @@ Result<ViewSettings> prepare_view_settings(WindowDefinition const& d, AppIdentit
     settings.user_agent = d.user_agent;
     settings.proxy_url = d.proxy_url;
     settings.background_color = d.background_color;
+    settings.browser_arguments = d.additional_browser_args;
+    // A window that never takes the focus keeps it off its view too.
+    settings.takes_focus = d.focus && d.focusable;
     if (d.incognito) {
         settings.profile = ProfileKind::Ephemeral;
         return settings;

@@ -104,7 +104,7 @@ void WebKitEngine::prepare_bridge(WebKitWebContext* context)
 }
 
 Result<std::unique_ptr<EngineView>> WebKitEngine::create_view(ViewSettings const& settings,
-    ViewIdentity const& identity)
+    ViewIdentity const& identity, NativeWindow)
 {
     if (settings.profile == ProfileKind::Persistent && settings.profile_folder) {
         if (auto usable = check_profile_path_usable(*settings.profile_folder); !usable)

@@ -18,7 +18,7 @@ public:
     void on_fault(EngineFaultHandler handler) override { m_on_fault = std::move(handler); }
     void set_up(EngineSetup setup) override;
     [[nodiscard]] Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings,
-        ViewIdentity const& identity) override;
+        ViewIdentity const& identity, NativeWindow window) override;
 
 private:
     WebKitWebContext* context_for(ViewSettings const& settings);

@@ -127,7 +127,7 @@ auto WebView2Bridge::frame_watcher(std::weak_ptr<WebView2Bridge*> weak)
 }
 
 WebView2Bridge::WebView2Bridge(ComPtr<ICoreWebView2> webview, ComPtr<ICoreWebView2Environment> environment,
-    BridgeViewIdentity identity, BridgeEndpoint& endpoint)
+    ViewIdentity identity, BridgeEndpoint& endpoint)
     : m_webview(std::move(webview))
     , m_environment(std::move(environment))
     , m_identity(std::move(identity))
@@ -136,7 +136,7 @@ WebView2Bridge::WebView2Bridge(ComPtr<ICoreWebView2> webview, ComPtr<ICoreWebVie
 }
 
 Result<std::unique_ptr<WebView2Bridge>> WebView2Bridge::attach(ComPtr<ICoreWebView2> webview,
-    ComPtr<ICoreWebView2Environment> environment, BridgeViewIdentity identity, BridgeEndpoint& endpoint)
+    ComPtr<ICoreWebView2Environment> environment, ViewIdentity identity, BridgeEndpoint& endpoint)
 {
     std::unique_ptr<WebView2Bridge> bridge(
         new WebView2Bridge(std::move(webview), std::move(environment), std::move(identity), endpoint));

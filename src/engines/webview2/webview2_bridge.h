@@ -11,6 +11,7 @@
 #include "bridge/bridge_protocol.h"
 #include "engines/webview2/webview2_pending.h"
 #include "engines/webview2/webview2_sdk.h"
+#include "shell/engine.h"
 
 #include <map>
 #include <memory>
@@ -18,15 +19,10 @@
 
 namespace tallygrove::shell {
 
-struct BridgeViewIdentity {
-    std::string window_label;
-    std::string view_label;
-};
-
 class WebView2Bridge {
 public:
     [[nodiscard]] static Result<std::unique_ptr<WebView2Bridge>> attach(ComPtr<ICoreWebView2> webview,
-        ComPtr<ICoreWebView2Environment> environment, BridgeViewIdentity identity, BridgeEndpoint& endpoint);
+        ComPtr<ICoreWebView2Environment> environment, ViewIdentity identity, BridgeEndpoint& endpoint);
     ~WebView2Bridge();
     WebView2Bridge(WebView2Bridge const&) = delete;
     WebView2Bridge& operator=(WebView2Bridge const&) = delete;
@@ -39,7 +35,7 @@ public:
 
 private:
     WebView2Bridge(ComPtr<ICoreWebView2> webview, ComPtr<ICoreWebView2Environment> environment,
-        BridgeViewIdentity identity, BridgeEndpoint& endpoint);
+        ViewIdentity identity, BridgeEndpoint& endpoint);
     Result<void> connect();
     static auto frame_watcher(std::weak_ptr<WebView2Bridge*> weak);
     void watch_frame(ICoreWebView2Frame* frame);
@@ -61,7 +57,7 @@ private:
 
     ComPtr<ICoreWebView2> m_webview;
     ComPtr<ICoreWebView2Environment> m_environment;
-    BridgeViewIdentity m_identity;
+    ViewIdentity m_identity;
     BridgeEndpoint& m_endpoint;
     EventRegistrationToken m_message_token {};
     EventRegistrationToken m_request_token {};

@@ -4,50 +4,59 @@
 // create an environment.
 
 #include "shell/win32/missing_runtime_task_dialog.h"
-#include "shell/win32/view_engine.h"
+#include "shell/win32/win32_engine.h"
 #include "engines/webview2/webview2_loader.h"
 #include "engines/webview2/webview2_view.h"
 
 namespace tallygrove::shell {
 namespace {
 
-class WebView2Engine final : public ViewEngine {
+class WebView2Engine final : public Engine {
 public:
-    explicit WebView2Engine(ViewEngineContext context)
-        : m_context(std::move(context))
+    WebView2Engine(WebView2Loader loader, std::shared_ptr<LoopDispatcher> dispatcher)
+        : m_loader(std::move(loader))
+        , m_dispatcher(std::move(dispatcher))
     {
     }
 
-    std::optional<Error> check_runtime() override
-    {
-        // A loader missing beside the program is a broken installation, not
-        // a missing runtime: no dialog would help the user there.
-        auto loader = WebView2Loader::load();
-        if (!loader)
-            return loader.error();
-        if (!loader.value().available_runtime()) {
-            show_missing_runtime_task_dialog();
-            return make_error("the WebView2 Runtime is not installed for this user");
-        }
-        m_loader.emplace(std::move(loader).value());
-        return std::nullopt;
-    }
+    // No WebView2 fault leaves the engine unable to show any page: a browser
+    // process that ends is brought back, and after a second end the view says
+    // so itself. The handler would never be called.
+    void on_fault(EngineFaultHandler) override { }
 
-    Result<std::unique_ptr<ChildView>> create_view(HWND parent, WindowDefinition const& definition) override
+    // The bridge's key and endpoint; WebView2 loads no extension of ours.
+    void set_up(EngineSetup setup) override { m_setup = std::move(setup); }
+
+    Result<std::unique_ptr<EngineView>> create_view(ViewSettings const& settings, ViewIdentity const& identity,
+        NativeWindow window) override
     {
-        return WebView2View::create(parent, definition, WebView2ViewSetup { *m_loader, m_context });
+        // Without a bridge there is no page to serve.
+        if (!m_setup || m_setup->bridge == nullptr)
+            return make_error("the WebView2 engine was not given the page bridge before its first view");
+        return WebView2View::create(window_of(window), settings, identity,
+            WebView2ViewSetup { m_loader, *m_setup->bridge, m_setup->bridge_key, m_dispatcher });
     }
 
 private:
-    ViewEngineContext m_context;
-    std::optional<WebView2Loader> m_loader;
+    WebView2Loader m_loader;
+    std::shared_ptr<LoopDispatcher> m_dispatcher;
+    std::optional<EngineSetup> m_setup;
 };
 
 }
 
-std::unique_ptr<ViewEngine> make_view_engine(ViewEngineContext context)
+Result<std::unique_ptr<Engine>> make_engine(std::shared_ptr<LoopDispatcher> dispatcher)
 {
-    return std::make_unique<WebView2Engine>(std::move(context));
+    // A loader missing beside the program is a broken installation, not a
+    // missing runtime: no dialog would help the user there.
+    auto loader = WebView2Loader::load();
+    if (!loader)
+        return loader.error();
+    if (!loader.value().available_runtime()) {
+        show_missing_runtime_task_dialog();
+        return make_error("the WebView2 Runtime is not installed for this user");
+    }
+    return std::unique_ptr<Engine>(std::make_unique<WebView2Engine>(std::move(loader).value(), std::move(dispatcher)));
 }
 
 }

@@ -22,16 +22,16 @@ std::function<HRESULT(void*)> set_flag(HRESULT (STDMETHODCALLTYPE Interface::*pu
     return [put, on](void* settings) { return (static_cast<Interface*>(settings)->*put)(on ? TRUE : FALSE); };
 }
 
-std::vector<SettingRow> rows_for(WindowDefinition const& d)
+std::vector<SettingRow> rows_for(ViewSettings const& view)
 {
     std::vector<SettingRow> rows {
         { "scripts", IID_ICoreWebView2Settings,
-            set_flag(&ICoreWebView2Settings::put_IsScriptEnabled, !d.javascript_disabled) },
+            set_flag(&ICoreWebView2Settings::put_IsScriptEnabled, view.scripts_enabled) },
         { "status bar", IID_ICoreWebView2Settings, set_flag(&ICoreWebView2Settings::put_IsStatusBarEnabled, false) },
         { "zoom control", IID_ICoreWebView2Settings,
-            set_flag(&ICoreWebView2Settings::put_IsZoomControlEnabled, d.zoom_hotkeys_enabled) },
+            set_flag(&ICoreWebView2Settings::put_IsZoomControlEnabled, view.zoom_enabled) },
         { "developer tools", IID_ICoreWebView2Settings,
-            set_flag(&ICoreWebView2Settings::put_AreDevToolsEnabled, d.devtools.value_or(false)) },
+            set_flag(&ICoreWebView2Settings::put_AreDevToolsEnabled, view.developer_tools) },
         // Our failure pages take the place of a page that failed: the engine's
         // own would only flash before them.
         { "built-in error page", IID_ICoreWebView2Settings,
@@ -39,15 +39,15 @@ std::vector<SettingRow> rows_for(WindowDefinition const& d)
         { "general autofill", IID_ICoreWebView2Settings4,
             set_flag(&ICoreWebView2Settings4::put_IsGeneralAutofillEnabled, true) },
         { "pinch zoom", IID_ICoreWebView2Settings5,
-            set_flag(&ICoreWebView2Settings5::put_IsPinchZoomEnabled, d.zoom_hotkeys_enabled) },
+            set_flag(&ICoreWebView2Settings5::put_IsPinchZoomEnabled, view.zoom_enabled) },
         { "swipe navigation", IID_ICoreWebView2Settings6,
             set_flag(&ICoreWebView2Settings6::put_IsSwipeNavigationEnabled, false) },
         { "non-client region support", IID_ICoreWebView2Settings9,
             set_flag(&ICoreWebView2Settings9::put_IsNonClientRegionSupportEnabled, true) },
     };
     // Without one of its own, the view keeps the engine's user agent.
-    if (d.user_agent) {
-        auto agent = wide_from_utf8(*d.user_agent);
+    if (view.user_agent) {
+        auto agent = wide_from_utf8(*view.user_agent);
         rows.push_back({ "user agent", IID_ICoreWebView2Settings2, [agent](void* settings) {
                             return static_cast<ICoreWebView2Settings2*>(settings)->put_UserAgent(agent.c_str());
                         } });
@@ -58,10 +58,10 @@ std::vector<SettingRow> rows_for(WindowDefinition const& d)
 
 }
 
-Result<SettingsOutcome> apply_view_settings(ICoreWebView2Settings* settings, WindowDefinition const& definition)
+Result<SettingsOutcome> apply_view_settings(ICoreWebView2Settings* settings, ViewSettings const& view)
 {
     SettingsOutcome outcome;
-    for (auto const& row : rows_for(definition)) {
+    for (auto const& row : rows_for(view)) {
         void* level = nullptr;
         if (FAILED(settings->QueryInterface(row.interface_id, &level)) || level == nullptr) {
             outcome.skipped.push_back(row.name);

@@ -1,11 +1,11 @@
 #pragma once
 
-// The view's settings from the window's definition, set on the engine's
-// settings object one by one. A setting that lives on a newer settings
+// The view's settings, as the window's definition gave them, set on the
+// engine's settings object one by one. A setting that lives on a newer settings
 // interface than the runtime offers is skipped and named in the result, so
 // that the view reports it once.
 
-#include "config/window_definition.h"
+#include "shell/engine.h"
 #include "engines/webview2/webview2_sdk.h"
 
 #include <string>
@@ -19,6 +19,6 @@ struct SettingsOutcome {
 };
 
 [[nodiscard]] Result<SettingsOutcome> apply_view_settings(ICoreWebView2Settings* settings,
-    WindowDefinition const& definition);
+    ViewSettings const& view);
 
 }

@@ -1,7 +1,6 @@
 #include "engines/webview2/webview2_view.h"
 
 #include "platform/fatal_exit.h"
-#include "platform/user_folders.h"
 #include "platform/user_language_windows.h"
 #include "platform/windows_text.h"
 #include "bridge/bridge_protocol.h"
@@ -27,29 +26,6 @@ namespace {
 constexpr char default_browser_arguments[]
     = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required";
 
-// The profile lives in the identifier's folder inside the user's local
-// application-data folder, unless the definition names one; it is made,
-// with its parents, when nothing stands there. Nothing when Windows cannot
-// give the folder: the engine then keeps its own default.
-Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefinition const& d,
-    AppIdentity const& identity)
-{
-    std::optional<std::filesystem::path> folder;
-    if (d.data_directory)
-        folder = std::filesystem::path(wide_from_utf8(*d.data_directory));
-    else if (auto local = local_data_folder())
-        folder = *local / wide_from_utf8(identity.identifier);
-    else
-        return folder;
-    if (GetFileAttributesW(folder->c_str()) != INVALID_FILE_ATTRIBUTES)
-        return folder;
-    std::error_code error;
-    std::filesystem::create_directories(*folder, error);
-    if (error)
-        return make_error("cannot create the profile folder " + utf8_path(*folder) + ": " + error.message());
-    return folder;
-}
-
 // The answers to the pages' permission questions, in the same file as on
 // Linux, inside the profile; the view keeps them across new environments.
 std::shared_ptr<site_permissions::SitePermissionMemory> remembered_site_answers(
@@ -72,7 +48,8 @@ std::shared_ptr<site_permissions::SitePermissionMemory> remembered_site_answers(
 
 struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     HWND parent { nullptr };
-    WindowDefinition definition;
+    ViewSettings settings;
+    ViewIdentity identity;
     WebView2ViewSetup setup;
     std::optional<std::filesystem::path> profile;
     RECT bounds {};
@@ -92,10 +69,12 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     std::unique_ptr<WebView2Permissions> permission_requests;
     EventRegistrationToken failure_token {};
 
-    State(HWND parent_window, WindowDefinition const& d, WebView2ViewSetup view_setup)
+    State(HWND parent_window, ViewSettings const& view_settings, ViewIdentity const& view_identity,
+        WebView2ViewSetup view_setup)
         : parent(parent_window)
-        , definition(d)
-        , setup(view_setup)
+        , settings(view_settings)
+        , identity(view_identity)
+        , setup(std::move(view_setup))
     {
     }
 
@@ -114,7 +93,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     {
         EnvironmentChoices choices;
         choices.browser_arguments
-            = wide_from_utf8(definition.additional_browser_args.value_or(default_browser_arguments));
+            = wide_from_utf8(settings.browser_arguments.value_or(default_browser_arguments));
         choices.language = wide_from_utf8(user_interface_language().value_or(""));
         choices.custom_schemes = { wide_from_utf8(bridge_scheme) };
         auto options = make_environment_options(std::move(choices));
@@ -153,10 +132,10 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     {
         if (HRESULT got = controller->get_CoreWebView2(&webview); FAILED(got))
             return com_error("ICoreWebView2Controller::get_CoreWebView2", got);
-        ComPtr<ICoreWebView2Settings> settings;
-        if (HRESULT got = webview->get_Settings(&settings); FAILED(got))
+        ComPtr<ICoreWebView2Settings> engine_settings;
+        if (HRESULT got = webview->get_Settings(&engine_settings); FAILED(got))
             return com_error("ICoreWebView2::get_Settings", got);
-        auto applied = apply_view_settings(settings.Get(), definition);
+        auto applied = apply_view_settings(engine_settings.Get(), settings);
         if (!applied)
             return applied.error();
         for (auto const& skipped : applied.value().skipped)
@@ -164,12 +143,11 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
                 skipped + " is left at the engine's default");
         if (auto placed = place(); !placed)
             return placed;
-        if (definition.background_color)
-            set_background(*definition.background_color);
-        if (definition.focus && definition.focusable)
+        if (settings.background_color)
+            set_background(*settings.background_color);
+        if (settings.takes_focus)
             controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-        auto attached = WebView2Bridge::attach(webview, environment, { definition.label, definition.label },
-            setup.context.bridge);
+        auto attached = WebView2Bridge::attach(webview, environment, identity, setup.bridge);
         if (!attached)
             return attached.error();
         bridge = std::move(attached).value();
@@ -190,12 +168,11 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     Result<void> attach_navigation()
     {
-        permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
+        permissions::OriginRules origins { .frontend_address = settings.frontend_address,
             .custom_protocols = { bridge_scheme } };
         std::weak_ptr<State> weak = weak_from_this();
         auto attached = WebView2Navigation::attach(parent, webview,
-            { std::get<ExternalAddress>(definition.url).url.href(), std::move(origins),
-                setup.context.configuration.identity.product_name, bounds_follower(),
+            { settings.start_address, std::move(origins), settings.application_name, bounds_follower(),
                 [weak] {
                     auto self = weak.lock();
                     return self && self->failure_pages ? self->failure_pages->standing_in_for() : std::string();
@@ -208,9 +185,9 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     Result<void> attach_failure_pages()
     {
-        permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
+        permissions::OriginRules origins { .frontend_address = settings.frontend_address,
             .custom_protocols = { bridge_scheme } };
-        auto attached = WebView2FailurePages::attach(webview, setup.context.dispatcher, std::move(origins));
+        auto attached = WebView2FailurePages::attach(webview, setup.dispatcher, std::move(origins));
         if (!attached)
             return attached.error();
         failure_pages = std::move(attached).value();
@@ -246,10 +223,10 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     Result<void> attach_permissions()
     {
-        permissions::OriginRules origins { .frontend_address = setup.context.configuration.build.frontend_address,
+        permissions::OriginRules origins { .frontend_address = settings.frontend_address,
             .custom_protocols = { bridge_scheme } };
         auto attached = WebView2Permissions::attach(parent, webview,
-            { std::move(origins), setup.context.configuration.identity.product_name, site_answers });
+            { std::move(origins), settings.application_name, site_answers });
         if (!attached)
             return attached.error();
         permission_requests = std::move(attached).value();
@@ -278,7 +255,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     Result<void> add_bootstrap()
     {
-        auto script = wide_from_utf8(bridge_bootstrap_script(setup.context.bridge_key, bridge_protocol_address,
+        auto script = wide_from_utf8(bridge_bootstrap_script(setup.bridge_key, bridge_protocol_address,
             message_channel_limit));
         auto added = handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
             IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(&State::bootstrap_added);
@@ -292,7 +269,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     {
         if (FAILED(result))
             fail_view(com_error("adding the page bridge's script", result));
-        auto address = wide_from_utf8(std::get<ExternalAddress>(definition.url).url.href());
+        auto address = wide_from_utf8(settings.start_address);
         if (HRESULT navigated = webview->Navigate(address.c_str()); FAILED(navigated))
             fail_view(com_error("ICoreWebView2::Navigate", navigated));
         return S_OK;
@@ -342,22 +319,18 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
     }
 };
 
-Result<std::unique_ptr<ChildView>> WebView2View::create(HWND parent, WindowDefinition const& definition,
-    WebView2ViewSetup setup)
+Result<std::unique_ptr<EngineView>> WebView2View::create(HWND parent, ViewSettings const& settings,
+    ViewIdentity const& identity, WebView2ViewSetup setup)
 {
-    // This shell carries no pages of its own.
-    if (!std::holds_alternative<ExternalAddress>(definition.url))
-        return make_error("window \"" + definition.label + "\" asks for a start page this shell does not serve");
-    auto profile = prepare_profile_folder(definition, setup.context.configuration.identity);
-    if (!profile)
-        return profile.error();
-    auto state = std::make_shared<State>(parent, definition, setup);
+    auto state = std::make_shared<State>(parent, settings, identity, std::move(setup));
     GetClientRect(parent, &state->bounds);
-    state->profile = std::move(profile).value();
+    // An ephemeral profile is not built here yet: the view keeps the engine's default.
+    if (settings.profile == ProfileKind::Persistent)
+        state->profile = settings.profile_folder;
     state->site_answers = remembered_site_answers(state->profile);
     if (auto started = state->start(); !started)
         return started.error();
-    return std::unique_ptr<ChildView>(new WebView2View(std::move(state)));
+    return std::unique_ptr<EngineView>(new WebView2View(std::move(state)));
 }
 
 WebView2View::~WebView2View()
@@ -365,23 +338,24 @@ WebView2View::~WebView2View()
     m_state->close();
 }
 
-void WebView2View::fill(RECT const& area)
+void WebView2View::place(ViewArea const& area)
 {
-    m_state->bounds = area;
+    m_state->bounds = rect_of(area);
     if (m_state->stopped)
-        m_state->stopped->fill(area);
+        m_state->stopped->fill(m_state->bounds);
     if (m_state->controller)
         m_state->controller->put_Bounds(m_state->page_bounds());
 }
 
-void WebView2View::parent_moved()
+void WebView2View::window_moved()
 {
     if (m_state->controller)
         m_state->controller->NotifyParentWindowPositionChanged();
 }
 
-void WebView2View::set_minimized(bool minimized)
+void WebView2View::window_showing(WindowShowing showing)
 {
+    bool minimized = showing == WindowShowing::Minimized;
     m_state->minimized = minimized;
     if (m_state->controller)
         m_state->controller->put_IsVisible(minimized ? FALSE : TRUE);

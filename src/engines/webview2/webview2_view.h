@@ -6,27 +6,38 @@
 // and visibility from the moment the controller comes. A failure to make
 // either ends the program as a start-up failure.
 
+#include "bridge/bridge_endpoint.h"
 #include "engines/webview2/webview2_loader.h"
-#include "shell/win32/view_engine.h"
+#include "shell/win32/win32_engine.h"
 
 #include <memory>
+#include <string>
 
 namespace tallygrove::shell {
 
+// What the engine lends every view; it outlives them all.
 struct WebView2ViewSetup {
     WebView2Loader const& loader;
-    ViewEngineContext const& context;
+    BridgeEndpoint& bridge;
+    std::string bridge_key;
+    std::shared_ptr<LoopDispatcher> dispatcher;
 };
 
-class WebView2View final : public ChildView {
+class WebView2View final : public EngineView {
 public:
-    [[nodiscard]] static Result<std::unique_ptr<ChildView>> create(HWND parent, WindowDefinition const& definition,
-        WebView2ViewSetup setup);
+    [[nodiscard]] static Result<std::unique_ptr<EngineView>> create(HWND parent, ViewSettings const& settings,
+        ViewIdentity const& identity, WebView2ViewSetup setup);
     ~WebView2View() override;
 
-    void fill(RECT const& area) override;
-    void parent_moved() override;
-    void set_minimized(bool minimized) override;
+    // The controller draws into the parent: the view has no window of its own.
+    NativeView native_view() override { return {}; }
+    // Not built yet on WebView2: drags and reloads stay the engine's own.
+    void take_file_drags(FileDragHandler) override { }
+    void reload() override { }
+
+    void place(ViewArea const& area) override;
+    void window_moved() override;
+    void window_showing(WindowShowing showing) override;
 
     struct State;
 

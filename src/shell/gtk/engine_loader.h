@@ -11,6 +11,10 @@
 
 namespace tallygrove::shell {
 
+// The engine module exports one C function of this type under this name.
+using CreateEngineFunction = Engine* (*)();
+inline constexpr char create_engine_symbol[] = "tallygrove_create_webkit_engine";
+
 enum class EngineFailure {
     // The engine's library or its helper processes are not installed.
     RuntimeMissing,

@@ -91,7 +91,9 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
         return settings.error();
     settings.value().page_scripts.push_back(window_module_page_script());
     // One view fills each window, and it bears the window's label.
-    auto view = environment.engine.create_view(settings.value(), ViewIdentity { definition.label, definition.label });
+    // The window is made after its view, which goes into it as a widget.
+    auto view = environment.engine.create_view(settings.value(), ViewIdentity { definition.label, definition.label },
+        NativeWindow {});
     if (!view)
         return view.error();
 

@@ -9,18 +9,21 @@ namespace {
 
 constexpr wchar_t window_class_name[] = L"TallygroveTestEngineView";
 
-class TestEngine final : public ViewEngine {
+// It needs no runtime, carries no bridge and has no fault to report.
+class TestEngine final : public Engine {
 public:
-    std::optional<Error> check_runtime() override { return std::nullopt; }
-    Result<std::unique_ptr<ChildView>> create_view(HWND parent, WindowDefinition const&) override
+    void on_fault(EngineFaultHandler) override { }
+    void set_up(EngineSetup) override { }
+    Result<std::unique_ptr<EngineView>> create_view(ViewSettings const&, ViewIdentity const&,
+        NativeWindow window) override
     {
-        return TestEngineWindow::create(parent);
+        return TestEngineWindow::create(window_of(window));
     }
 };
 
 }
 
-Result<std::unique_ptr<ChildView>> TestEngineWindow::create(HWND parent)
+Result<std::unique_ptr<EngineView>> TestEngineWindow::create(HWND parent)
 {
     if (auto registered = register_window_class(window_class_name, DefWindowProcW, ClassLook::Plain); !registered)
         return registered.error();
@@ -30,7 +33,7 @@ Result<std::unique_ptr<ChildView>> TestEngineWindow::create(HWND parent)
         parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr)
         return last_windows_error("CreateWindowExW for the test engine's view");
-    return std::unique_ptr<ChildView>(new TestEngineWindow(window));
+    return std::unique_ptr<EngineView>(new TestEngineWindow(window));
 }
 
 TestEngineWindow::~TestEngineWindow()
@@ -40,14 +43,14 @@ TestEngineWindow::~TestEngineWindow()
         DestroyWindow(m_window);
 }
 
-void TestEngineWindow::fill(RECT const& area)
+void TestEngineWindow::place(ViewArea const& area)
 {
-    MoveWindow(m_window, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+    MoveWindow(m_window, area.x, area.y, area.width, area.height, TRUE);
 }
 
-std::unique_ptr<ViewEngine> make_view_engine(ViewEngineContext)
+Result<std::unique_ptr<Engine>> make_engine(std::shared_ptr<LoopDispatcher>)
 {
-    return std::make_unique<TestEngine>();
+    return std::unique_ptr<Engine>(std::make_unique<TestEngine>());
 }
 
 }

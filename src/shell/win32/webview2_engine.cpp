@@ -3,26 +3,24 @@
 // it says so rather than show a window without the application in it.
 
 #include "shell/win32/missing_runtime_task_dialog.h"
-#include "shell/win32/view_engine.h"
 #include "shell/win32/webview2_detection.h"
+#include "shell/win32/win32_engine.h"
 
 namespace tallygrove::shell {
 namespace {
 
-class WebView2Engine final : public ViewEngine {
+class WebView2Engine final : public Engine {
 public:
-    std::optional<Error> check_runtime() override
+    explicit WebView2Engine(std::string runtime_version)
+        : m_runtime_version(std::move(runtime_version))
     {
-        auto version = installed_webview2_runtime();
-        if (!version) {
-            show_missing_runtime_task_dialog();
-            return make_error("the WebView2 Runtime is not installed for this user");
-        }
-        m_runtime_version = *version;
-        return std::nullopt;
     }
 
-    Result<std::unique_ptr<ChildView>> create_view(HWND, WindowDefinition const&) override
+    // It makes no view, so it has no fault to report and no bridge to carry.
+    void on_fault(EngineFaultHandler) override { }
+    void set_up(EngineSetup) override { }
+
+    Result<std::unique_ptr<EngineView>> create_view(ViewSettings const&, ViewIdentity const&, NativeWindow) override
     {
         return make_error("this build has no WebView2 view (it was built without the WebView2 SDK), "
                           "so it cannot show the application with the WebView2 Runtime "
@@ -35,9 +33,14 @@ private:
 
 }
 
-std::unique_ptr<ViewEngine> make_view_engine(ViewEngineContext)
+Result<std::unique_ptr<Engine>> make_engine(std::shared_ptr<LoopDispatcher>)
 {
-    return std::make_unique<WebView2Engine>();
+    auto version = installed_webview2_runtime();
+    if (!version) {
+        show_missing_runtime_task_dialog();
+        return make_error("the WebView2 Runtime is not installed for this user");
+    }
+    return std::unique_ptr<Engine>(std::make_unique<WebView2Engine>(*version));
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "base/exception_boundary.h"
 #include "platform/fatal_exit.h"
+#include "shell/view_settings.h"
 #include "shell/win32/win32_dpi.h"
 #include "platform/windows_error.h"
 #include "platform/windows_text.h"
@@ -97,6 +98,13 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
             ClassLook::Plain, CS_HREDRAW | CS_VREDRAW);
         !registered)
         return registered.error();
+    // WebView2 keeps no profile off the disk yet: an incognito window keeps
+    // the persistent profile, as it always has on Windows.
+    WindowDefinition persistent = d;
+    persistent.incognito = false;
+    auto settings = prepare_view_settings(persistent, environment.identity, environment.frontend_address);
+    if (!settings)
+        return settings.error();
     std::shared_ptr<DesktopWindow> window(new DesktopWindow(d, environment.dispatcher, environment.observer));
 
     auto icon = make_window_icon(environment.default_icon);
@@ -125,7 +133,9 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
         EnableMenuItem(GetSystemMenu(handle, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
     apply_window_icon(handle, window->m_icon.get());
 
-    auto view = environment.engine.create_view(handle, d);
+    // One view fills each window, and it bears the window's label.
+    auto view = environment.engine.create_view(settings.value(), ViewIdentity { d.label, d.label },
+        NativeWindow { handle });
     if (!view) {
         window->close();
         return view.error();
@@ -133,7 +143,7 @@ Result<std::shared_ptr<DesktopWindow>> DesktopWindow::create(WindowDefinition co
     window->m_view = std::move(view).value();
     RECT client {};
     GetClientRect(handle, &client);
-    window->m_view->fill(client);
+    window->m_view->place(view_area_of(client));
     return window;
 }
 
@@ -192,17 +202,17 @@ LRESULT DesktopWindow::handle_message(UINT message, WPARAM w, LPARAM l)
         return 0;
     case WM_MOVE:
         if (m_view)
-            m_view->parent_moved();
+            m_view->window_moved();
         report_geometry_changes();
         return 0;
     case WM_SIZE:
         if (m_view) {
-            m_view->set_minimized(w == SIZE_MINIMIZED);
+            m_view->window_showing(w == SIZE_MINIMIZED ? WindowShowing::Minimized : WindowShowing::Shown);
             // A minimised window's client area is empty; the view keeps its size.
             if (w != SIZE_MINIMIZED) {
                 RECT client {};
                 GetClientRect(handle, &client);
-                m_view->fill(client);
+                m_view->place(view_area_of(client));
             }
         }
         report_geometry_changes();

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "config/app_identity.h"
 #include "config/default_window_icon.h"
 #include "config/window_definition.h"
 #include "shell/shell_backend.h"
 #include "shell/shell_window.h"
-#include "shell/win32/view_engine.h"
+#include "shell/win32/win32_engine.h"
 #include "shell/win32/win32_handles.h"
 #include "shell/win32/win32_loop_dispatcher.h"
 #include "shell/window_event.h"
@@ -17,8 +18,10 @@
 namespace tallygrove::shell {
 
 struct WindowEnvironment {
+    AppIdentity const& identity;
+    Url const& frontend_address;
     DefaultWindowIcon const& default_icon;
-    ViewEngine& engine;
+    Engine& engine;
     std::shared_ptr<LoopDispatcher> dispatcher;
     WindowObserver& observer;
 };
@@ -90,7 +93,7 @@ private:
     std::shared_ptr<LoopDispatcher> m_dispatcher;
     WindowObserver& m_observer;
     HWND m_window { nullptr };
-    std::unique_ptr<ChildView> m_view;
+    std::unique_ptr<EngineView> m_view;
     // Lives as long as the window that shows it.
     UniqueIcon m_icon;
 

@@ -72,16 +72,21 @@ void Win32ShellBackend::release_engine()
     m_engine.reset();
 }
 
-ViewEngine& Win32ShellBackend::engine(SessionParts const& parts)
+Engine& Win32ShellBackend::engine(SessionParts const& parts)
 {
-    if (!m_engine) {
-        // Without a bridge there is no page to serve: the engine needs it.
-        m_engine = make_view_engine({ parts.configuration, *parts.bridge, parts.bridge->key().text(), m_dispatcher });
-        // The engine tells the user itself when its runtime is missing,
-        // before any window exists; start-up then fails.
-        if (auto problem = m_engine->check_runtime())
-            fail_setup(problem->message);
-    }
+    if (m_engine)
+        return *m_engine;
+    // The engine tells the user itself when its runtime is missing, before
+    // any window exists; start-up then fails.
+    auto made = make_engine(m_dispatcher);
+    if (!made)
+        fail_setup(made.error().message);
+    m_engine = std::move(made).value();
+    // No engine of Windows reports a fault that leaves it showing no page,
+    // so no handler is set. WebView2 loads no extension of ours.
+    if (parts.bridge)
+        m_engine->set_up(EngineSetup {
+            .bridge_key = parts.bridge->key().text(), .extension_folder = {}, .bridge = parts.bridge });
     return *m_engine;
 }
 
@@ -89,7 +94,8 @@ Result<std::shared_ptr<BackendWindow>> Win32ShellBackend::make_window(WindowDefi
     SessionParts const& parts)
 {
     auto window = DesktopWindow::create(definition,
-        WindowEnvironment { parts.configuration.default_window_icon, engine(parts), m_dispatcher, parts.observer });
+        WindowEnvironment { parts.configuration.identity, parts.configuration.build.frontend_address,
+            parts.configuration.default_window_icon, engine(parts), m_dispatcher, parts.observer });
     if (!window)
         return window.error();
     return std::shared_ptr<BackendWindow>(std::move(window).value());

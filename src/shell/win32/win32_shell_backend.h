@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/shell_backend.h"
-#include "shell/win32/view_engine.h"
+#include "shell/win32/win32_engine.h"
 #include "shell/win32/win32_desktop_window.h"
 #include "shell/win32/win32_loop_dispatcher.h"
 
@@ -32,12 +32,12 @@ public:
 
 private:
     explicit Win32ShellBackend(std::shared_ptr<LoopDispatcher> dispatcher);
-    ViewEngine& engine(SessionParts const& parts);
+    Engine& engine(SessionParts const& parts);
 
     // Shared with every window, so that a window kept by another thread past
     // the shell's end still finds a dispatcher that refuses it.
     std::shared_ptr<LoopDispatcher> m_dispatcher;
-    std::unique_ptr<ViewEngine> m_engine;
+    std::unique_ptr<Engine> m_engine;
 };
 
 }
