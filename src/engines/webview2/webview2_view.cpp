@@ -166,13 +166,17 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
         return add_bootstrap();
     }
 
+    // The application's own pages, and our bridge's scheme.
+    permissions::OriginRules origin_rules() const
+    {
+        return { .frontend_address = settings.frontend_address, .custom_protocols = { bridge_scheme } };
+    }
+
     Result<void> attach_navigation()
     {
-        permissions::OriginRules origins { .frontend_address = settings.frontend_address,
-            .custom_protocols = { bridge_scheme } };
         std::weak_ptr<State> weak = weak_from_this();
         auto attached = WebView2Navigation::attach(parent, webview,
-            { settings.start_address, std::move(origins), settings.application_name, bounds_follower(),
+            { settings.start_address, origin_rules(), settings.application_name, bounds_follower(),
                 [weak] {
                     auto self = weak.lock();
                     return self && self->failure_pages ? self->failure_pages->standing_in_for() : std::string();
@@ -185,9 +189,7 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     Result<void> attach_failure_pages()
     {
-        permissions::OriginRules origins { .frontend_address = settings.frontend_address,
-            .custom_protocols = { bridge_scheme } };
-        auto attached = WebView2FailurePages::attach(webview, setup.dispatcher, std::move(origins));
+        auto attached = WebView2FailurePages::attach(webview, setup.dispatcher, origin_rules());
         if (!attached)
             return attached.error();
         failure_pages = std::move(attached).value();
@@ -223,10 +225,8 @@ struct WebView2View::State : std::enable_shared_from_this<WebView2View::State> {
 
     Result<void> attach_permissions()
     {
-        permissions::OriginRules origins { .frontend_address = settings.frontend_address,
-            .custom_protocols = { bridge_scheme } };
         auto attached = WebView2Permissions::attach(parent, webview,
-            { std::move(origins), settings.application_name, site_answers });
+            { origin_rules(), settings.application_name, site_answers });
         if (!attached)
             return attached.error();
         permission_requests = std::move(attached).value();
@@ -324,9 +324,7 @@ Result<std::unique_ptr<EngineView>> WebView2View::create(HWND parent, ViewSettin
 {
     auto state = std::make_shared<State>(parent, settings, identity, std::move(setup));
     GetClientRect(parent, &state->bounds);
-    // An ephemeral profile is not built here yet: the view keeps the engine's default.
-    if (settings.profile == ProfileKind::Persistent)
-        state->profile = settings.profile_folder;
+    state->profile = settings.profile_folder;
     state->site_answers = remembered_site_answers(state->profile);
     if (auto started = state->start(); !started)
         return started.error();
