@@ -31,7 +31,9 @@ public:
 
     // The controller draws into the parent: the view has no window of its own.
     NativeView native_view() override { return {}; }
-    // Not built yet on WebView2: drags and reloads stay the engine's own.
+    // The Win32 backend asks for neither: a file dropped on the view and the
+    // reload keys stay WebView2's own, and our failure pages try again on
+    // their own timer and button (webview2_failure_pages).
     void take_file_drags(FileDragHandler) override { }
     void reload() override { }
 
