@@ -9,11 +9,13 @@
 #               it also builds the fuzz targets, which run with its unit tests;
 #   build-tsan  ThreadSanitizer.
 #
-# The GUI and Wine tests spend most of their time waiting on windows, pages
-# and timers, so each later tree is built in the background while the tests
-# before it run. The background build takes only CPU time and disk that the
-# tests leave unused (idle scheduling class, idle I/O class), so the tests
-# run as they would alone; its output is shown once it is waited for.
+# The Wine tests and the ASan tree's tests spend most of their time waiting
+# on windows, pages and timers, so the ASan tree is built in the background
+# while the Wine tests run, and the TSan tree while the ASan tree's tests run.
+# The background build takes only CPU time and disk that the tests leave
+# unused (idle scheduling class, idle I/O class); its output is shown once it
+# is waited for. The -Werror tree's GUI tests, the most and the most
+# timing-bound, run with nothing beside them.
 set -euo pipefail
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$self")/.."
@@ -92,13 +94,14 @@ cmake -S . -B build "${common[@]}"
 cmake --build build -j "$jobs"
 scripts/test-ca.sh build/test-pki  # may ask for sudo, which it must not do inside CTest
 
-start_background windows
 step "the -Werror tree's tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
-finish_background
 
 # The Windows program, from the same core; its tests run under Wine (a fresh
 # prefix for each run) and Xvfb.
+step "building the Windows tree"
+build_windows
+
 start_background asan
 step "the Windows tree's tests"
 ctest --test-dir build-windows --output-on-failure -j "$jobs"
