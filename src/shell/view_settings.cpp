@@ -2,24 +2,12 @@
 
 #include "platform/private_folder.h"
 #include "platform/user_folders.h"
+#include "platform/utf8_path.h"
 
 #include <system_error>
 
 namespace tallygrove::shell {
 namespace {
-
-// The configuration's names are UTF-8 on every platform; a path made from a
-// plain string would read them in Windows' ANSI code page instead.
-std::filesystem::path path_from_utf8(std::string const& text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string utf8_of(std::filesystem::path const& path)
-{
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 Result<std::string> start_address_of(WindowDefinition const& definition)
 {
@@ -51,7 +39,7 @@ Result<std::optional<std::filesystem::path>> prepare_profile_folder(WindowDefini
     // It will hold the user's cookies and site storage: private from the start.
     error = create_private_folders(*folder);
     if (error)
-        return make_error("cannot create the profile folder " + utf8_of(*folder) + ": " + error.message());
+        return make_error("cannot create the profile folder " + utf8_of_path(*folder) + ": " + error.message());
     return folder;
 }
 

@@ -3,6 +3,8 @@
 
 #include "shell/view_settings.h"
 
+#include "platform/utf8_path.h"
+
 #include "temporary_folder.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +35,6 @@ WindowDefinition external(std::string_view address)
     d.url = ExternalAddress { url(address) };
     d.incognito = true;
     return d;
-}
-
-// The profile folder as a UTF-8 name, on every platform.
-std::filesystem::path utf8_path(std::string const& text)
-{
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 TEST(ViewSettings, CarriesTheDefinitionsViewSettingsAndTheApplicationsNames)
@@ -123,8 +119,8 @@ TEST(ViewSettings, ANamedProfileFolderIsMadeWithItsParentsOrTakenAsItStands)
         ASSERT_TRUE(settings) << round << ": " << settings.error().message;
         EXPECT_EQ(settings.value().profile, ProfileKind::Persistent) << round;
         ASSERT_TRUE(settings.value().profile_folder) << round;
-        EXPECT_EQ(*settings.value().profile_folder, utf8_path(folder_text)) << round;
-        EXPECT_TRUE(std::filesystem::is_directory(utf8_path(folder_text))) << round;
+        EXPECT_EQ(*settings.value().profile_folder, path_from_utf8(folder_text)) << round;
+        EXPECT_TRUE(std::filesystem::is_directory(path_from_utf8(folder_text))) << round;
     }
 }
 
